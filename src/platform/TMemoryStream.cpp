@@ -1,0 +1,78 @@
+#include "platform/TMemoryStream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+
+void TMemoryStream::SetPosition(std::int64_t position) {
+  if (position < 0) throw std::out_of_range("TMemoryStream: negative position");
+  FPosition = static_cast<std::size_t>(position);
+}
+
+void TMemoryStream::Grow(std::size_t needed) {
+  if (needed <= FCapacity) return;
+  // Geometric growth keeps appends amortised O(1); pages of the unused tail
+  // are never touched, so they cost address space, not memory.
+  std::size_t capacity = FCapacity < 4096 ? 4096 : FCapacity;
+  while (capacity < needed) {
+    capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
+  }
+  void* memory = std::realloc(FMemory, capacity);
+  if (!memory) throw std::bad_alloc();
+  FMemory = static_cast<char*>(memory);
+  FCapacity = capacity;
+}
+
+void TMemoryStream::Write(const void* data, std::size_t count) {
+  if (count == 0) return;
+  if (count > SIZE_MAX - FPosition) throw std::bad_alloc();
+  char* target = Reserve(count);
+  std::memcpy(target, data, count);
+  Commit(count);
+}
+
+char* TMemoryStream::Reserve(std::size_t count) {
+  if (count > SIZE_MAX - FPosition) throw std::bad_alloc();
+  Grow(FPosition + count);
+  if (FPosition > FSize) {
+    std::memset(FMemory + FSize, 0, FPosition - FSize);
+    FSize = FPosition;
+  }
+  return FMemory + FPosition;
+}
+
+void TMemoryStream::Commit(std::size_t count) {
+  FPosition += count;
+  if (FPosition > FSize) FSize = FPosition;
+}
+
+std::size_t TMemoryStream::Read(void* data, std::size_t count) {
+  if (FPosition >= FSize) return 0;
+  const std::size_t available = FSize - FPosition;
+  const std::size_t n = count < available ? count : available;
+  std::memcpy(data, FMemory + FPosition, n);
+  FPosition += n;
+  return n;
+}
+
+void TMemoryStream::SetSize(std::int64_t size) {
+  if (size < 0) throw std::out_of_range("TMemoryStream: negative size");
+  const auto newSize = static_cast<std::size_t>(size);
+  if (newSize == 0) {
+    Clear();
+    return;
+  }
+  Grow(newSize);
+  if (newSize > FSize) std::memset(FMemory + FSize, 0, newSize - FSize);
+  FSize = newSize;
+  if (FPosition > FSize) FPosition = FSize;
+}
+
+void TMemoryStream::Clear() {
+  std::free(FMemory);
+  FMemory = nullptr;
+  FSize = FCapacity = FPosition = 0;
+}
