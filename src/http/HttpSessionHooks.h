@@ -3,6 +3,7 @@
 // and credentials) plugs into the form post. The client calls these on its
 // own thread only.
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,17 @@ struct TUrlOrigin {
   std::string Host;
   std::string Port;
 };
-bool SameOrigin(const TUrlOrigin& a, const TUrlOrigin& b);
+inline bool SameOrigin(const TUrlOrigin& a, const TUrlOrigin& b) {
+  const auto sameLetters = [](const std::string& x, const std::string& y) {
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(x[i])) != std::tolower(static_cast<unsigned char>(y[i])))
+        return false;
+    }
+    return true;
+  };
+  return sameLetters(a.Scheme, b.Scheme) && sameLetters(a.Host, b.Host) && a.Port == b.Port;
+}
 
 // One header line of a reply: the name as received, the value trimmed and
 // with its continuation lines joined.
