@@ -17,3 +17,6 @@ run_suite() {
 run_suite build-test
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DPROJECT2_SANITIZE="address;undefined" -DCMAKE_BUILD_TYPE=Debug
+# The fuzz targets, built with clang, replay their seed corpora once.
+CC=clang CXX=clang++ \
+  run_suite build-fuzz -DPROJECT2_BUILD_FUZZERS=ON -DPROJECT2_BUILD_TESTS=OFF
