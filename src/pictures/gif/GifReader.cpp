@@ -11,11 +11,8 @@
 namespace {
 
 constexpr std::size_t HeaderSize = 6;
-constexpr std::size_t ScreenDescriptorSize = 7;
-constexpr std::size_t ImageDescriptorSize = 9;  // after the 0x2C
 constexpr std::uint8_t ExtensionIntroducer = 0x21;
 constexpr std::uint8_t ImageSeparator = 0x2C;
-constexpr std::uint8_t Trailer = 0x3B;
 constexpr std::uint8_t GraphicControlLabel = 0xF9;
 constexpr std::uint8_t ApplicationLabel = 0xFF;
 constexpr std::size_t GraphicControlSize = 4;
@@ -129,7 +126,7 @@ private:
         FCursor.Skip(1);
         ReadFrame();
       } else {
-        return;  // the trailer, or a byte that starts no block: both end the picture
+        return;  // the trailer 0x3B, or a byte that starts no block: both end the picture
       }
     }
   }
