@@ -1,0 +1,127 @@
+// Composition: disposal methods, transparency, clipping, missing pixels.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GifRecipe.h"
+#include "pictures/gif/GifReader.h"
+#include "pictures/gif/TGifCanvas.h"
+
+namespace {
+
+constexpr std::uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF, T = 0;
+const std::vector<std::uint32_t> Palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+// The screen's pixels (row after row) after drawing frames 0..last.
+std::vector<std::uint32_t> Compose(const TGifPicture& picture, std::size_t last) {
+  TGifCanvas canvas(picture);
+  for (std::size_t i = 0; i <= last; ++i) canvas.DrawFrame(i);
+  std::vector<std::uint32_t> screen;
+  for (int y = 0; y < picture.FHeight; ++y)
+    for (int x = 0; x < picture.FWidth; ++x) screen.push_back(canvas.PixelAt(x, y));
+  return screen;
+}
+
+std::string Show(const std::vector<std::uint32_t>& pixels) {
+  std::string s;
+  for (std::uint32_t p : pixels) s += p == R ? "R" : p == G ? "G" : p == B ? "B" : p == W ? "W" : p == T ? "." : "?";
+  return s;
+}
+
+// A 2 x 2 screen: frame 0 fills it green, frame 1 (with the disposal under
+// test) paints the top-left red, frame 2 paints the bottom-right blue.
+TGifPicture DisposalPicture(int disposal) {
+  return ReadGif(TGifRecipe()
+                     .Header()
+                     .Screen(2, 2, Palette)
+                     .Image({0, 0, 2, 2, {1, 1, 1, 1}})
+                     .Control(disposal, 10)
+                     .Image({0, 0, 1, 1, {0}})
+                     .Image({1, 1, 1, 1, {2}})
+                     .Data());
+}
+
+TEST(GifCanvas, DisposalMethods) {
+  struct TCase {
+    const char* FWhy;
+    int FDisposal;
+    std::string FWanted;  // after frame 2
+  };
+  const std::vector<TCase> cases = {
+      {"0, unspecified: the frame stays", 0, "RGGB"},
+      {"1, keep: the frame stays", 1, "RGGB"},
+      {"2, restore background: its rectangle turns transparent", 2, ".GGB"},
+      {"3, restore previous: what was under it comes back", 3, "GGGB"},
+      {"5, undefined: treated as keep", 5, "RGGB"},
+  };
+  for (const TCase& c : cases) {
+    const TGifPicture picture = DisposalPicture(c.FDisposal);
+    EXPECT_EQ(Show(Compose(picture, 1)), "RGGG") << c.FWhy << ": disposal acts only after the frame";
+    EXPECT_EQ(Show(Compose(picture, 2)), c.FWanted) << c.FWhy;
+  }
+}
+
+TEST(GifCanvas, PixelsThatAreNotDrawn) {
+  struct TCase {
+    const char* FWhy;
+    std::vector<std::uint8_t> FBytes;
+    std::string FWanted;
+  };
+  const std::vector<TCase> cases = {
+      {"the transparent index shows what is under it",
+       TGifRecipe().Header().Screen(2, 2, Palette).Image({0, 0, 2, 2, {1, 1, 1, 1}}).Control(0, 0, 3)
+           .Image({0, 0, 2, 2, {0, 3, 3, 2}}).Data(), "RGGB"},
+      {"transparency flag clear: index 3 is drawn as white",
+       TGifRecipe().Header().Screen(2, 2, Palette).Control(0, 0).Image({0, 0, 2, 2, {0, 3, 3, 2}}).Data(), "RWWB"},
+      {"indices beyond the colour table are not drawn",
+       TGifRecipe().Header().Screen(2, 1, {0xFF0000, 0x00FF00}).Image({0, 0, 2, 1, {1, 3}}).Data(), "G."},
+      {"no colour table at all: nothing is drawn",
+       TGifRecipe().Header().Screen(2, 1).Image({0, 0, 2, 1, {1, 0}}).Data(), ".."},
+      {"parts outside the screen are clipped",
+       TGifRecipe().Header().Screen(2, 2, Palette).Image({1, 1, 2, 2, {0, 1, 2, 3}}).Data(), "...R"},
+      {"a frame wholly outside the screen draws nothing",
+       TGifRecipe().Header().Screen(2, 2, Palette).Image({5, 5, 1, 1, {0}}).Data(), "...."},
+      {"pixels the LZW data never produced stay undrawn",
+       TGifRecipe().Header().Screen(2, 2, Palette).ImageCodes(2, 2, 2, {{4, 3}, {0, 3}, {2, 3}, {5, 3}}).Data(), "RB.."},
+      {"missing pixels of an interlaced frame: rows in pass order",
+       TGifRecipe().Header().Screen(1, 4, Palette)
+           .ImageCodes(1, 4, 2, {{4, 3}, {0, 3}, {2, 3}, {5, 3}}, true).Data(), "R.B."},
+  };
+  for (const TCase& c : cases) {
+    const TGifPicture picture = ReadGif(c.FBytes);
+    if (picture.FFrames.empty()) {
+      ADD_FAILURE() << c.FWhy << ": no frame";
+      continue;
+    }
+    EXPECT_EQ(Show(Compose(picture, picture.FFrames.size() - 1)), c.FWanted) << c.FWhy;
+  }
+}
+
+TEST(GifCanvas, CoversOnlyTheFramesRegion) {
+  const TGifPicture picture =
+      ReadGif(TGifRecipe().Header().Screen(65535, 65535, Palette).Image({100, 200, 2, 1, {0, 1}}).Image({103, 200, 1, 1, {2}}).Data());
+  TGifCanvas canvas(picture);
+  EXPECT_EQ(canvas.Region(), (TGifRect{100, 200, 4, 1}));
+  EXPECT_EQ(canvas.Pixels().size(), 4u);
+  canvas.DrawFrame(0);
+  canvas.DrawFrame(1);
+  EXPECT_EQ(Show({canvas.PixelAt(100, 200), canvas.PixelAt(101, 200), canvas.PixelAt(102, 200), canvas.PixelAt(103, 200),
+                  canvas.PixelAt(0, 0)}),
+            "RG.B.");
+}
+
+TEST(GifCanvas, NewPassStartsFromTransparent) {
+  const TGifPicture picture = DisposalPicture(1);
+  TGifCanvas canvas(picture);
+  for (std::size_t i = 0; i < 3; ++i) canvas.DrawFrame(i);
+  // Restart at frame 1 keeps the composition; restart at frame 0 clears it.
+  canvas.DrawFrame(1);
+  EXPECT_EQ(canvas.PixelAt(1, 1), B);
+  canvas.DrawFrame(0);
+  EXPECT_EQ(canvas.PixelAt(0, 0), G);
+  EXPECT_EQ(canvas.PixelAt(1, 1), G);
+}
+
+}  // namespace
