@@ -141,12 +141,14 @@ char* TStreamSink::Room(std::size_t count) { return FStream.Reserve(count); }
 void TStreamSink::Took(std::size_t count) { FStream.Commit(count); }
 
 char* TStringSink::Room(std::size_t count) {
-  Text.resize(FUsed + count);
-  return Text.data() + FUsed;
+  FText.resize(FUsed + count);
+  return FText.data() + FUsed;
 }
-void TStringSink::Took(std::size_t count) {
-  FUsed += count;
-  Text.resize(FUsed);
+void TStringSink::Took(std::size_t count) { FUsed += count; }
+std::string TStringSink::TakeText() {
+  FText.resize(FUsed);
+  FUsed = 0;
+  return std::move(FText);
 }
 
 char* TDiscardSink::Room(std::size_t count) {
@@ -274,6 +276,6 @@ TReplyFromMemory ReadReplyFromMemory(std::string_view bytes) {
   reply.Header = reader.ReadHeader();
   TStringSink sink;
   reader.ReadBody(reply.Header, sink);
-  reply.Body = std::move(sink.Text);
+  reply.Body = sink.TakeText();
   return reply;
 }

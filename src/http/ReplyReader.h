@@ -65,9 +65,11 @@ class TStringSink : public TBodySink {
 public:
   char* Room(std::size_t count) override;
   void Took(std::size_t count) override;
-  std::string Text;
+  // The bytes taken so far (room asked for but not used is dropped).
+  std::string TakeText();
 
 private:
+  std::string FText;
   std::size_t FUsed = 0;
 };
 class TDiscardSink : public TBodySink {

@@ -131,7 +131,7 @@ void TIdHTTP::Post(const std::string& url, TStringList& params, TMemoryStream& r
           if (!FSession || !FSession->AcceptUnauthorized(header.Values("WWW-Authenticate"), OriginOf(merged))) {
             TStringSink text;
             FReader->ReadBody(header, text);
-            throw EIdHTTPProtocolException(header.StatusLine, header.StatusCode, text.Text);
+            throw EIdHTTPProtocolException(header.StatusLine, header.StatusCode, text.TakeText());
           }
           [[fallthrough]];
         case TReplyDecision::Success: {
@@ -144,7 +144,7 @@ void TIdHTTP::Post(const std::string& url, TStringList& params, TMemoryStream& r
         case TReplyDecision::Failure: {
           TStringSink text;
           FReader->ReadBody(header, text);
-          throw EIdHTTPProtocolException(header.StatusLine, header.StatusCode, text.Text);
+          throw EIdHTTPProtocolException(header.StatusLine, header.StatusCode, text.TakeText());
         }
       }
       break;
