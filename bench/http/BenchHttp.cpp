@@ -1,0 +1,194 @@
+// Throughput and memory of receiving a large reply, against curl fetching
+// the same bytes from the same local server; and how building the form body
+// scales with the number of lines.
+//
+// The server runs in a process of its own and each client run in a forked
+// child, so the child's peak resident set growth (VmHWM minus the VmRSS it
+// started with) is the client's alone.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "http/FormBody.h"
+#include "http/TIdHTTP.h"
+
+namespace {
+
+constexpr std::size_t BodySize = std::size_t{256} << 20;
+constexpr std::size_t ChunkSize = std::size_t{1} << 20;
+constexpr int Rounds = 3;
+
+void SendAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Answers "/cl" with a Content-Length body and "/chunked" with 1 MiB chunks,
+// one connection at a time, until killed.
+[[noreturn]] void ServeForever(int listenFd) {
+  std::vector<char> block(ChunkSize);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
+  for (;;) {
+    const int fd = ::accept(listenFd, nullptr, nullptr);
+    if (fd < 0) continue;
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    // The client's form body (a few bytes) may follow; it is not needed.
+    const bool chunked = request.find(" /chunked ") != std::string::npos;
+    std::string head = chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               : "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(BodySize) + "\r\n\r\n";
+    SendAll(fd, head.data(), head.size());
+    for (std::size_t sent = 0; sent < BodySize; sent += ChunkSize) {
+      if (chunked) {
+        char sizeLine[32];
+        const int length = std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", ChunkSize);
+        SendAll(fd, sizeLine, static_cast<std::size_t>(length));
+      }
+      SendAll(fd, block.data(), ChunkSize);
+      if (chunked) SendAll(fd, "\r\n", 2);
+    }
+    if (chunked) SendAll(fd, "0\r\n\r\n", 5);
+    ::shutdown(fd, SHUT_WR);
+    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::close(fd);
+  }
+}
+
+long StatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  }
+  return -1;
+}
+
+struct TRun {
+  double Seconds = 0;
+  double PeakGrowthMiB = 0;
+  bool Ok = false;
+};
+
+TRun RunOurClient(const std::string& url) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    TRun run;
+    const long before = StatusKiB("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    {
+      TIdHTTP client;
+      TStringList params;
+      params.Add("a=1");
+      TMemoryStream reply;
+      client.Post(url, params, reply);
+      run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      run.Ok = static_cast<std::size_t>(reply.Size()) == BodySize && reply.Memory()[BodySize - 1] ==
+                                                                            static_cast<char>('a' + (ChunkSize - 1) % 26);
+      run.PeakGrowthMiB = static_cast<double>(StatusKiB("VmHWM:") - before) / 1024.0;
+    }
+    [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &run, sizeof run);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  TRun run;
+  if (::read(pipeFds[0], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) run = {};
+  ::close(pipeFds[0]);
+  ::waitpid(child, nullptr, 0);
+  return run;
+}
+
+double RunCurl(const std::string& url) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execlp("curl", "curl", "-s", "-o", "/dev/null", "--http1.0", "-d", "a=1", url.c_str(), nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void CompareWithCurl() {
+  const int listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(listenFd, 8);
+  socklen_t length = sizeof address;
+  ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
+  const pid_t server = ::fork();
+  if (server == 0) ServeForever(listenFd);
+  ::close(listenFd);
+  const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  std::printf("Receiving a 256 MiB body from 127.0.0.1 (best of %d)\n", Rounds);
+  std::printf("%-10s %10s %10s %10s %16s %14s\n", "framing", "ours s", "curl s", "ours/curl", "peak growth MiB",
+              "peak/body");
+  for (const char* path : {"/cl", "/chunked"}) {
+    double ours = 1e9, curl = 1e9, peak = 0;
+    bool ok = true;
+    for (int round = 0; round < Rounds; ++round) {
+      const TRun run = RunOurClient(base + path);
+      ok = ok && run.Ok;
+      ours = std::min(ours, run.Seconds);
+      peak = std::max(peak, run.PeakGrowthMiB);
+      const double c = RunCurl(base + path);
+      if (c >= 0) curl = std::min(curl, c);
+    }
+    std::printf("%-10s %10.3f %10.3f %10.2f %16.1f %14.3f%s\n", path + 1, ours, curl, ours / curl, peak,
+                peak / 256.0, ok ? "" : "  (reply check FAILED)");
+  }
+  ::kill(server, SIGKILL);
+  ::waitpid(server, nullptr, 0);
+}
+
+void BM_BuildFormBody(benchmark::State& state) {
+  TStringList lines;
+  for (int64_t i = 0; i < state.range(0); ++i) lines.Add("name" + std::to_string(i) + "=value <" + std::to_string(i) + ">");
+  for (auto _ : state) {
+    TStringList copy = lines;
+    benchmark::DoNotOptimize(BuildFormBody(copy));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BuildFormBody)->RangeMultiplier(4)->Range(1 << 10, 100000)->Complexity(benchmark::oN);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CompareWithCurl();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
