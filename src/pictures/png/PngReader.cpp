@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t MessageCapacity = 200;
 constexpr png_byte ChunkNameCHRM[] = {'c', 'H', 'R', 'M', '\0'};
 constexpr const char* LibpngStartFailedMessage = "libpng could not be started";
+// Only a marker: a cut-short failure is reported as PngCutShortError.
+constexpr const char* EndOfDataMessage = "end of PNG data";
 constexpr const char* RowLengthMessage = "libpng did not decode to 4 bytes per pixel";
 
 struct PngSession {
@@ -62,7 +64,7 @@ extern "C" void ReadFromSpan(png_structp png, png_bytep data, size_t length) {
   const std::size_t left = session.File.size() - session.ReadOffset;
   if (length > left) {
     session.CutShort = true;
-    png_error(png, "PNG data ends before IEND");
+    png_error(png, EndOfDataMessage);
   }
   std::memcpy(data, session.File.data() + session.ReadOffset, length);
   session.ReadOffset += length;
