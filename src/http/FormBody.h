@@ -1,0 +1,18 @@
+#pragma once
+// Turns the parameter lines into the body of an
+// application/x-www-form-urlencoded POST.
+
+#include <string>
+
+#include "platform/TStringList.h"
+
+// Percent-encodes a value byte by byte: the eight characters of "*#%<> []"
+// and every byte below 33 or above 128 become "%" and two upper-case hex
+// digits. Everything else, "&", "=", "+" and the byte 128 included, is copied.
+std::string EncodeFormValue(const std::string& value);
+
+// Rewrites every "name=value" line of `lines` to name "=" encoded value (bare
+// names stay as they are), then joins the lines: each followed by CR LF, codes
+// 0 to 32 trimmed off both ends of the whole text, and, with two or more
+// lines, every remaining CR LF turned into "&".
+std::string BuildFormBody(TStringList& lines);

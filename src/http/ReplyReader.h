@@ -1,0 +1,119 @@
+#pragma once
+// Reads replies off a byte source: lines (LF-terminated, a CR before the LF
+// dropped), the status line and header block, and bodies by the framing
+// rules (chunked, Content-Length, until close). Nothing is decoded. Memory
+// grows only with bytes that actually arrive, whatever the reply announces.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/ByteSource.h"
+#include "http/HttpSessionHooks.h"
+
+class TMemoryStream;
+
+// The status line and header block of one reply.
+struct TReplyHeader {
+  std::string StatusLine;  // exactly as received, line end removed
+  int StatusCode = -1;
+  THeaderFields Fields;
+
+  // The value of the first field named `name` (letter case ignored), if any.
+  std::optional<std::string> Value(std::string_view name) const;
+  // The values of every field named `name`, in order.
+  std::vector<std::string> Values(std::string_view name) const;
+  // Connection or Proxy-Connection says keep-alive (the HTTP/1.0 rule).
+  bool AllowsReuse() const;
+};
+
+// The status code: the text after the first blank, trimmed, up to the next
+// blank, as a decimal number; -1 when that is not a number.
+int ParseStatusCode(const std::string& statusLine);
+// Removes the characters of codes 0 to 32 from both ends.
+std::string TrimControls(std::string_view text);
+// Header lines into fields: name before the first ":", value trimmed, lines
+// that begin with a blank or tab continue the previous value.
+THeaderFields ParseHeaderLines(const std::vector<std::string>& lines);
+
+// How a body is delimited.
+struct TBodyFraming {
+  enum class TKind { Chunked, Length, UntilClose, None } Kind = TKind::None;
+  std::size_t Length = 0;  // for Length
+};
+TBodyFraming ChooseFraming(const TReplyHeader& header);
+
+// Where body bytes go: receive-in-place, so a big body is copied once.
+class TBodySink {
+public:
+  virtual ~TBodySink() = default;
+  virtual char* Room(std::size_t count) = 0;
+  virtual void Took(std::size_t count) = 0;
+};
+class TStreamSink : public TBodySink {
+public:
+  explicit TStreamSink(TMemoryStream& stream) : FStream(stream) {}
+  char* Room(std::size_t count) override;
+  void Took(std::size_t count) override;
+
+private:
+  TMemoryStream& FStream;
+};
+class TStringSink : public TBodySink {
+public:
+  char* Room(std::size_t count) override;
+  void Took(std::size_t count) override;
+  std::string Text;
+
+private:
+  std::size_t FUsed = 0;
+};
+class TDiscardSink : public TBodySink {
+public:
+  char* Room(std::size_t count) override;
+  void Took(std::size_t) override {}
+
+private:
+  std::vector<char> FScratch;
+};
+
+class TReplyReader {
+public:
+  explicit TReplyReader(TByteSource& source);
+
+  // Each wait for data: < 0 without limit.
+  void SetWaitLimit(int milliseconds) { FWaitMilliseconds = milliseconds; }
+  // True once the source reported a close.
+  bool SawClose() const { return FClosed; }
+
+  // The next line without its line end; nullopt when the source closes
+  // before a line end. Throws EIdReadLnMaxLineLengthExceeded.
+  std::optional<std::string> ReadLine();
+  // Status line and header lines. Throws EIdConnClosedGracefully when the
+  // source closes before the status line; a close during the header ends it.
+  TReplyHeader ReadHeader();
+  // The body by the framing of `header`, into `sink`.
+  void ReadBody(const TReplyHeader& header, TBodySink& sink);
+
+private:
+  bool Fill();  // false on close
+  // Copies up to `count` bytes into the sink; returns how many came before a close.
+  std::size_t ReadBytes(std::size_t count, TBodySink& sink);
+  void ReadChunked(TBodySink& sink);
+
+  TByteSource& FSource;
+  std::vector<char> FBuffer;
+  std::size_t FStart = 0;  // unread bytes are FBuffer[FStart, FEnd)
+  std::size_t FEnd = 0;
+  int FWaitMilliseconds = -1;
+  bool FClosed = false;
+};
+
+// One reply read from memory through the same reader: for fuzzing and tests.
+struct TReplyFromMemory {
+  TReplyHeader Header;
+  std::string Body;
+};
+TReplyFromMemory ReadReplyFromMemory(std::string_view bytes);

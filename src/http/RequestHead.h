@@ -1,0 +1,29 @@
+#pragma once
+// The head of a request as it goes on the wire: request line, header lines
+// in their fixed order, long lines folded, and the empty line that ends it.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TRequestDescription {
+  std::string Method;  // "POST", or "GET" after a 302 or 303
+  std::string Target;
+  std::string Connection;
+  std::string ContentType;
+  std::optional<std::size_t> ContentLength;  // none when there is no body
+  std::string Host;
+  std::string AcceptEncoding;
+  std::optional<std::string> Authorization;
+  std::string Cookie;  // empty sends no Cookie line
+};
+
+// Breaks a header line longer than 1024 characters after a blank, tab or
+// comma (never inside double quotes) so the pieces fit where such a break
+// exists; trailing blanks of each piece are dropped and every piece after
+// the first starts with one blank (RFC 1945 section 4.2 continuation lines).
+std::vector<std::string> FoldHeaderLine(const std::string& line);
+
+// Request line, header lines and the empty line, each ending with CR LF.
+std::string WriteRequestHead(const TRequestDescription& request);

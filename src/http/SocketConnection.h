@@ -1,0 +1,38 @@
+#pragma once
+// One TCP connection of the client. The socket is non-blocking and every
+// wait (connect, send, receive) is a poll() that also watches the client's
+// wake signal, so Abort() from another thread ends any of them at once.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "http/ByteSource.h"
+
+class TWakeSignal;
+
+class TSocketConnection : public TByteSource {
+public:
+  // Resolves and connects: "LOCALHOST" (any letter case) is 127.0.0.1
+  // without a lookup, a dotted IPv4 address is used as it is, a host with a
+  // ":" (it came in brackets) goes over IPv6, any other name is looked up
+  // for IPv4 and its first address used. The lookup itself cannot be woken.
+  static std::unique_ptr<TSocketConnection> Open(const std::string& host, int port, TWakeSignal& wake);
+  ~TSocketConnection() override;
+  TSocketConnection(const TSocketConnection&) = delete;
+  TSocketConnection& operator=(const TSocketConnection&) = delete;
+
+  void Send(const char* data, std::size_t size);
+  std::size_t Receive(char* target, std::size_t capacity, int waitMilliseconds) override;
+  // False when the peer has closed (or reset) the connection, judged without
+  // waiting and without consuming data.
+  bool StillOpen() const;
+
+private:
+  TSocketConnection(int fd, TWakeSignal& wake) : FFd(fd), FWake(wake) {}
+  // Waits for `events` on the socket; throws on abort or time-out.
+  void Wait(short events, int waitMilliseconds) const;
+
+  int FFd;
+  TWakeSignal& FWake;
+};
