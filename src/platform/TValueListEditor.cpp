@@ -217,10 +217,16 @@ bool TValueListEditor::focusNextPrevChild(bool next) {
 
 void TValueListEditor::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
-  if (previous.isValid() && current.isValid() && previous.row() != current.row() && RemoveIfBlank(previous.row())) {
-    // The row the user chose moved up by one when a row above it went.
-    OpenEditorOnCurrent();
-  }
+  if (!previous.isValid() || !current.isValid() || previous.row() == current.row()) return;
+  // Removing rows while the selection model is still moving the cursor
+  // corrupts its indexes: the blank row goes right after this event.
+  QPersistentModelIndex left(previous);
+  QMetaObject::invokeMethod(
+      this,
+      [this, left] {
+        if (left.isValid() && left.row() != currentIndex().row() && RemoveIfBlank(left.row())) OpenEditorOnCurrent();
+      },
+      Qt::QueuedConnection);
 }
 
 void TValueListEditor::focusInEvent(QFocusEvent* event) {
