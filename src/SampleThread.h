@@ -1,0 +1,78 @@
+#pragma once
+// The worker: holds the one pending request that Post leaves, looks at it
+// every 100 ms, sends it as a form post and hands a reply with a body to the
+// window by running DoReply on the interface thread while it waits.
+//
+// Threads: the interface thread constructs, calls SetRequest, runs DoReply
+// (and FOnReply behind it), asks for the stop and destroys; the worker runs
+// Execute alone. A failed post or delivery is shown in the error box (through
+// the delivery facility), the failed request is dropped and the worker goes
+// on, so a later Post is still sent.
+
+#include "platform/TMemoryStream.h"
+#include "platform/TObject.h"
+#include "platform/TStringList.h"
+#include "platform/TThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class TIdHTTP;
+
+// The delivery callback: (the worker, the reply buffer at position 0). Called
+// only on the interface thread while the worker waits; must not keep the
+// buffer.
+using TReplyEvent = std::function<void(TObject* Sender, TMemoryStream& Stream)>;
+
+class TSampleThread : public TThread {
+public:
+  static constexpr std::chrono::milliseconds PollInterval{100};
+
+  // Starts the thread: it runs once construction is complete.
+  TSampleThread();
+  ~TSampleThread() override;
+
+  // Replaces the pending URL (also by an empty one) and appends copies of
+  // the lines. Returns at once; sends nothing itself.
+  void SetRequest(const std::string& URL, const TStringList& Params);
+
+  // Any thread: makes the post under way, and every later one, fail at once,
+  // so a stop never waits on a server that does not answer.
+  void AbortPost();
+
+  // True from the first step of the run until the last of its clean-up.
+  // Written only by the worker.
+  std::atomic<bool> FLooping{false};
+  // Set by the window right after construction; read only by DoReply.
+  TReplyEvent FOnReply;
+
+protected:
+  void Execute() override;
+
+private:
+  void DoReply();
+  bool TakeRequest(std::string& url, TStringList& params);
+  void ClearRequest();
+  void ReportFailure(const std::string& message);
+  bool StopRequested() const;
+  void PublishClient(TIdHTTP* client);
+
+  // FPendingURL and FPendingParams are the pending request, protected under
+  // FPendingLock; never held during a post or a delivery.
+  std::mutex FPendingLock;
+  std::string FPendingURL;
+  TStringList FPendingParams;
+
+  // Exists only while Execute runs; touched by the interface thread only
+  // during a delivery, while the worker waits, so it needs no lock.
+  std::unique_ptr<TMemoryStream> FReplyData;
+
+  // The client of this run, for AbortPost; protected under FClientLock.
+  std::mutex FClientLock;
+  TIdHTTP* FClient = nullptr;
+  bool FAbortRequested = false;
+};

@@ -1,0 +1,159 @@
+#include "Unit2.h"
+
+#include "SampleThread.h"
+#include "platform/Delivery.h"
+#include "platform/TImage.h"
+#include "platform/TMemo.h"
+#include "platform/TMemoryStream.h"
+#include "platform/TPageControl.h"
+#include "platform/TStringList.h"
+#include "platform/TValueListEditor.h"
+#include "ui_Unit2.h"
+
+#include <QKeyEvent>
+#include <QPalette>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr char NameCaption[] = "Name";
+constexpr char ValueCaption[] = "Value";
+constexpr std::size_t PrefixLength = 4;
+
+// The replies shown as pictures, tried in this order, compared byte for byte
+// (so "gif" in lower case is text). A JPEG counts only in its JFIF form, whose
+// first marker is APP0 (FF E0). A row whose factory is empty has no reader
+// yet and is skipped, so its replies show as text.
+struct TPictureKind {
+  std::string_view Signature;
+  TReaderFactory CreateReader;
+};
+const std::array<TPictureKind, 3> PictureKinds = {{
+    {std::string_view("GIF", 3), nullptr},
+    {std::string_view("\xFF\xD8\xFF\xE0", 4), nullptr},
+    {std::string_view("\x89PNG", 4), nullptr},
+}};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TForm1>()) {
+  FUi->setupUi(this);
+  lblURL = FUi->lblURL;
+  edtURL = FUi->edtURL;
+  btnGet = FUi->btnGet;
+  pageHTML = FUi->pageHTML;
+  tabSource = FUi->tabSource;
+  memoHTML = FUi->memoHTML;
+  tabImage = FUi->tabImage;
+  imgImage = FUi->imgImage;
+  vledtParam = FUi->vledtParam;
+  btnAdd = FUi->btnAdd;
+  btnDelete = FUi->btnDelete;
+
+  // A missing Tahoma falls back by style hint, without scanning fonts.
+  QFont tahoma = font();
+  tahoma.setStyleHint(QFont::SansSerif, QFont::PreferDefault);
+  setFont(tahoma);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  move(DesignLeft, DesignTop);
+
+  vledtParam->SetTitleCaptions(QString::fromUtf8(NameCaption), QString::fromUtf8(ValueCaption));
+  FAnchors.Capture(this);
+
+  connect(btnGet, &QPushButton::clicked, this, [this] { btnGetClick(nullptr); });
+  connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(nullptr); });
+  connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(nullptr); });
+  edtURL->setFocus(Qt::OtherFocusReason);
+
+  FormCreate(nullptr);
+}
+
+TForm1::~TForm1() { FormDestroy(nullptr); }
+
+void TForm1::FormCreate(TObject*) {
+  FWorker = std::make_unique<TSampleThread>();
+  FWorker->FOnReply = [this](TObject* Sender, TMemoryStream& Stream) { HandleReply(Sender, Stream); };
+}
+
+void TForm1::FormDestroy(TObject*) {
+  if (!FWorker) return;
+  FWorker->Terminate();
+  // A post blocked on a silent server would hold the stop for ever.
+  FWorker->AbortPost();
+  // Queued calls keep running meanwhile, so a worker waiting on one ends.
+  DeliverWhileWaiting([this] { return !FWorker->FLooping.load(); }, TSampleThread::PollInterval);
+  FWorker.reset();
+}
+
+void TForm1::btnGetClick(TObject*) {
+  TStringList lines;
+  for (int row = 1; row < vledtParam->RowCount(); ++row) {
+    const std::string name = vledtParam->Keys(row);
+    if (name.empty()) continue;
+    lines.Add(name);
+    // The value of the topmost row of that name, not necessarily this row's.
+    const std::string value = vledtParam->Values(name);
+    if (value.empty()) continue;
+    const long existing = lines.IndexOfName(name);
+    if (existing >= 0)
+      lines.Put(static_cast<std::size_t>(existing), name + "=" + value);
+    else
+      lines.Add(name + "=" + value);
+  }
+  const std::string url = edtURL->text().toStdString();
+  if (FWorker) FWorker->SetRequest(url, lines);
+}
+
+void TForm1::btnAddClick(TObject*) { vledtParam->AppendLine(std::string()); }
+
+void TForm1::btnDeleteClick(TObject*) {
+  const QModelIndex current = vledtParam->currentIndex();
+  if (current.isValid()) vledtParam->DeleteRow(current.row() + 1);
+}
+
+void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
+  bool pictureShown = false;
+  unsigned char prefix[PrefixLength] = {0, 0, 0, 0};
+  std::memcpy(prefix, Stream.Memory(), static_cast<std::size_t>(std::min<std::int64_t>(Stream.Size(), PrefixLength)));
+
+  auto TryPicture = [&](std::string_view signature, TReaderFactory createReader) {
+    if (std::memcmp(prefix, signature.data(), signature.size()) != 0) return;
+    if (!createReader) return;
+    std::unique_ptr<TGraphic> reader = createReader();  // freed however the load ends
+    reader->LoadFromStream(Stream);
+    pictureShown = true;
+    imgImage->Picture().Assign(reader.get());
+  };
+  for (const TPictureKind& kind : PictureKinds) TryPicture(kind.Signature, kind.CreateReader);
+
+  if (pictureShown) {
+    memoHTML->SetText(std::string());
+    SetActivePage(*pageHTML, tabImage);
+    return;
+  }
+  imgImage->Picture().Assign(nullptr);
+  memoHTML->SetText(std::string(Stream.Memory(), static_cast<std::size_t>(Stream.Size())));
+  SetActivePage(*pageHTML, tabSource);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FAnchors.Apply(size());
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  // Plain Enter that no control took itself presses the default button.
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    btnGet->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The main window: the URL field, the parameter grid, the Post, Add and
+// Delete buttons and the two reply pages. It owns the worker from FormCreate
+// to FormDestroy and shows each reply the worker hands it (HandleReply).
+// Layout, captions, accelerators and tab order come from Unit2.ui.
+
+#include "platform/TAnchors.h"
+#include "platform/TGraphic.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string_view>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TImage;
+class TMemo;
+class TMemoryStream;
+class TObject;
+class TSampleThread;
+class TValueListEditor;
+
+namespace Ui {
+class TForm1;
+}
+
+// Creates an empty picture object of one reader class.
+using TReaderFactory = std::unique_ptr<TGraphic> (*)();
+
+template <class TReader>
+std::unique_ptr<TGraphic> CreateReader() {
+  return std::make_unique<TReader>();
+}
+
+class TForm1 : public QWidget {
+public:
+  static constexpr int DesignLeft = 420;
+  static constexpr int DesignTop = 410;
+
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Controls, built from the form description (owned by the window).
+  QLabel* lblURL;
+  QLineEdit* edtURL;
+  QPushButton* btnGet;
+  QTabWidget* pageHTML;
+  QWidget* tabSource;
+  TMemo* memoHTML;
+  QWidget* tabImage;
+  TImage* imgImage;
+  TValueListEditor* vledtParam;
+  QPushButton* btnAdd;
+  QPushButton* btnDelete;
+
+  void FormCreate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void btnGetClick(TObject* Sender);
+  void btnAddClick(TObject* Sender);
+  void btnDeleteClick(TObject* Sender);
+  void HandleReply(TObject* Sender, TMemoryStream& Stream);
+
+  // For the stop and for tests: the worker, or null.
+  TSampleThread* Worker() const { return FWorker.get(); }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  std::unique_ptr<Ui::TForm1> FUi;
+  TAnchors FAnchors;
+  std::unique_ptr<TSampleThread> FWorker;
+};

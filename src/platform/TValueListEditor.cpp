@@ -1,0 +1,254 @@
+#include "platform/TValueListEditor.h"
+
+#include "platform/ErrorBox.h"
+#include "platform/TValueListModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace {
+constexpr char KeyHasEqualsSignMessage[] = "キーは等号記号（“=”）を含めません。";
+}
+
+EKeyHasEqualsSign::EKeyHasEqualsSign() : Exception(KeyHasEqualsSignMessage) {}
+
+// The in-place editor of one cell. It remembers the text it was filled with,
+// which Escape brings back.
+class TCellEditor : public QLineEdit {
+public:
+  TCellEditor(QWidget* parent, TValueListEditor* grid, const QModelIndex& index)
+      : QLineEdit(parent), FGrid(grid), FIndex(index) {
+    setFrame(false);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+      if (FIndex.isValid()) FGrid->CellTextEdited(FIndex, text);
+    });
+  }
+
+  void Fill(const QString& text) {
+    FOriginal = text;
+    FFilled = true;
+    setText(text);
+    selectAll();
+  }
+  bool Filled() const { return FFilled; }
+  bool Edited() const { return text() != FOriginal; }
+  void Restore() { setText(FOriginal); }
+  QModelIndex Index() const { return FIndex; }
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+      // Enter stays in the cell: it toggles between all selected and the
+      // caret after the text.
+      if (!text().isEmpty() && selectedText() == text())
+        end(false);
+      else
+        selectAll();
+      event->accept();
+      return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+      event->accept();
+      FGrid->CellEscape(this, FIndex);
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+
+private:
+  TValueListEditor* FGrid;
+  QPersistentModelIndex FIndex;
+  QString FOriginal;
+  bool FFilled = false;
+};
+
+namespace {
+
+class TCellDelegate : public QStyledItemDelegate {
+public:
+  TCellDelegate(TValueListEditor* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    return new TCellEditor(parent, FGrid, index);
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* cell = static_cast<TCellEditor*>(editor);
+    // Our own writes come back as dataChanged; refilling then would move the
+    // caret and forget the text Escape restores.
+    if (cell->Filled()) return;
+    cell->Fill(index.data(Qt::EditRole).toString());
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    FGrid->CellEditorClosing(index, static_cast<TCellEditor*>(editor)->text());
+  }
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      switch (key->key()) {
+        case Qt::Key_Tab:
+          FGrid->LeaveByTab(true);
+          return true;
+        case Qt::Key_Backtab:
+          FGrid->LeaveByTab(false);
+          return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+          return false;  // the cell editor handles these itself
+        default:
+          break;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+
+private:
+  TValueListEditor* FGrid;
+};
+
+}  // namespace
+
+TValueListEditor::TValueListEditor(QWidget* parent) : QTableView(parent), FModel(new TValueListModel(this)) {
+  setModel(FModel);
+  setItemDelegate(new TCellDelegate(this));
+  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setTabKeyNavigation(false);
+  setWordWrap(false);
+  verticalHeader()->hide();
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setFixedHeight(DefaultRowHeight);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+  horizontalHeader()->setStretchLastSection(true);  // the Value column takes the rest
+  setColumnWidth(TValueListModel::NameColumn, DefaultColWidth);
+  setColumnWidth(TValueListModel::ValueColumn, DefaultColWidth);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setCurrentIndex(FModel->index(0, TValueListModel::ValueColumn));
+}
+
+TValueListEditor::~TValueListEditor() = default;
+
+const TStringList& TValueListEditor::Strings() const { return FModel->Strings(); }
+
+void TValueListEditor::AppendLine(const std::string& line) { FModel->AppendLine(line); }
+
+void TValueListEditor::DeleteRow(int row) {
+  const QModelIndex current = currentIndex();
+  FModel->RemoveLine(row - 1);
+  if (!currentIndex().isValid())
+    setCurrentIndex(FModel->index(std::min(current.row(), FModel->rowCount() - 1), current.column()));
+  OpenEditorOnCurrent();
+}
+
+int TValueListEditor::RowCount() const { return 1 + FModel->rowCount(); }
+
+std::string TValueListEditor::Keys(int row) const { return FModel->NameAt(row - 1); }
+
+std::string TValueListEditor::Values(const std::string& name) const { return Strings().Values(name); }
+
+void TValueListEditor::SetTitleCaptions(const QString& name, const QString& value) { FModel->SetTitles(name, value); }
+
+void TValueListEditor::CellTextEdited(const QModelIndex& index, const QString& text) {
+  try {
+    FModel->SetCell(index.row(), index.column(), text.toStdString());
+  } catch (...) {
+    ShowException(std::current_exception());
+  }
+}
+
+void TValueListEditor::CellEditorClosing(const QModelIndex& index, const QString& text) {
+  // The line already holds every accepted change; only a refused name is
+  // reported once more as the editor closes.
+  if (index.isValid() && index.column() == TValueListModel::NameColumn && text.contains(QLatin1Char('=')))
+    ShowException(std::make_exception_ptr(EKeyHasEqualsSign()));
+}
+
+void TValueListEditor::CellEscape(TCellEditor* editor, const QModelIndex& index) {
+  if (editor->Edited()) {
+    editor->Restore();
+    CellTextEdited(index, editor->text());
+    return;
+  }
+  const int row = index.row();
+  const int column = index.column();
+  QPointer<TCellEditor> alive(editor);
+  if (RemoveIfBlank(row)) {
+    setCurrentIndex(FModel->index(std::min(row, FModel->rowCount() - 1), column));
+    OpenEditorOnCurrent();
+  }
+}
+
+bool TValueListEditor::RemoveIfBlank(int row) {
+  if (!FModel->IsBlankLine(row)) return false;
+  FModel->RemoveLine(row);
+  return true;
+}
+
+void TValueListEditor::LeaveByTab(bool forward) {
+  // Tab never moves between cells: it leaves the grid for the next control.
+  QWidget* next = this;
+  for (;;) {
+    next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+    if (next == this || next == nullptr) return;
+    if (isAncestorOf(next)) continue;
+    if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(window()) && next->isEnabled()) break;
+  }
+  next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool TValueListEditor::focusNextPrevChild(bool next) {
+  LeaveByTab(next);
+  return true;
+}
+
+void TValueListEditor::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (!previous.isValid() || !current.isValid() || previous.row() == current.row()) return;
+  // Removing rows while the selection model is still moving the cursor
+  // corrupts its indexes: the blank row goes right after this event.
+  QPersistentModelIndex left(previous);
+  QMetaObject::invokeMethod(
+      this,
+      [this, left] {
+        if (left.isValid() && left.row() != currentIndex().row() && RemoveIfBlank(left.row())) OpenEditorOnCurrent();
+      },
+      Qt::QueuedConnection);
+}
+
+void TValueListEditor::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  OpenEditorOnCurrent();
+}
+
+void TValueListEditor::keyPressEvent(QKeyEvent* event) {
+  // Insert and Ctrl+Delete neither add nor delete rows; Down on the last row
+  // stays put, as the view does by itself.
+  if (event->key() == Qt::Key_Insert || event->key() == Qt::Key_Delete) {
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void TValueListEditor::OpenEditorOnCurrent() {
+  QModelIndex current = currentIndex();
+  if (!current.isValid()) {
+    current = FModel->index(0, TValueListModel::ValueColumn);
+    setCurrentIndex(current);
+  }
+  if (hasFocus() || isAncestorOf(QWidget::focusWidget())) edit(current);
+}

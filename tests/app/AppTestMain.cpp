@@ -1,0 +1,14 @@
+// The window tests run on the offscreen platform with the program's
+// application object; error boxes are recorded, never shown.
+#include "platform/TApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  TApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
