@@ -77,7 +77,7 @@ TUrlParts SplitUrl(const std::string& typed) {
   const std::size_t slash = rest.find('/');
   SplitAuthority(rest.substr(0, slash), parts);
   SplitPathPart(slash == npos ? std::string() : rest.substr(slash + 1), true, parts);
-  parts.Directory = "/" + parts.Directory;
+  parts.Directory.insert(0, 1, '/');
   return parts;
 }
 

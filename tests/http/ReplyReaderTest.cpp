@@ -42,7 +42,7 @@ TEST(ReadReplyHeader, LinesFieldsAndContinuations) {
 
 TEST(ReadReplyHeader, StopsAfter255LinesAndTheRestIsBody) {
   std::string bytes = "HTTP/1.0 200 OK\r\n";
-  for (int i = 0; i < 256; ++i) bytes += "H" + std::to_string(i) + ": v\r\n";
+  for (int i = 0; i < 256; ++i) bytes.append("H").append(std::to_string(i)).append(": v\r\n");
   bytes += "\r\nbody";
   const auto reply = ReadReplyFromMemory(bytes);
   EXPECT_EQ(reply.Header.Fields.size(), 255u);

@@ -39,7 +39,7 @@ std::string Play(TGifSchedule schedule, int drawMs = 0, int limit = 20) {
   for (int i = 0; i < limit; ++i) {
     const std::optional<TGifStep> step = schedule.AfterDraw(milliseconds(drawMs));
     if (!step) return trace + " end";
-    trace += "/" + std::to_string(step->FWait.count()) + " " + std::to_string(step->FNextFrame);
+    trace.append("/").append(std::to_string(step->FWait.count())).append(" ").append(std::to_string(step->FNextFrame));
   }
   return trace + " ...";
 }
