@@ -7,10 +7,16 @@ scripts/install-deps.sh
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
+# run_suite DIR [cmake options…] [-- build target]: configure, build, run ctest.
 run_suite() {
   local dir="$1"; shift
-  cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+  local options=() target=all
+  while [ $# -gt 0 ]; do
+    if [ "$1" = "--" ]; then target="$2"; break; fi
+    options+=("$1"); shift
+  done
+  cmake -S . -B "$dir" "${options[@]}" >/dev/null
+  cmake --build "$dir" --target "$target" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
@@ -19,4 +25,4 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DPROJECT2_SANITIZE="address;undefined" -DCMAKE_BUILD_TYPE=Debug
 # The fuzz targets, built with clang, replay their seed corpora once.
 CC=clang CXX=clang++ \
-  run_suite build-fuzz -DPROJECT2_BUILD_FUZZERS=ON -DPROJECT2_BUILD_TESTS=OFF
+  run_suite build-fuzz -DPROJECT2_BUILD_FUZZERS=ON -DPROJECT2_BUILD_TESTS=OFF -- fuzzers
