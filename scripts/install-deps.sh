@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgif-dev curl
+  libgif-dev curl xvfb xauth
   libclang-rt-14-dev
 )
 

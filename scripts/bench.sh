@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and runs them all, or only those named:
+#   scripts/bench.sh [http] [gif] [png_jpeg] [startup]
+# The start-up benchmark needs a display; without one it runs under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS=ON \
+  -DPROJECT2_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)"
+wanted=("$@")
+[ ${#wanted[@]} -gt 0 ] || wanted=(http gif png_jpeg startup)
+for name in "${wanted[@]}"; do
+  echo "== $name"
+  case "$name" in
+    http) build-bench/bench/http/bench_http ;;
+    gif) build-bench/bench/pictures/bench_gif ;;
+    png_jpeg) build-bench/bench/pictures/bench_png_jpeg ;;
+    startup)
+      probes=(build-bench/bench/app/project2_probe build-bench/bench/app/minimal_probe)
+      if [ -n "${DISPLAY:-}" ]; then
+        build-bench/bench/app/startup_bench "${probes[@]}"
+      else
+        xvfb-run -a build-bench/bench/app/startup_bench "${probes[@]}"
+      fi ;;
+    *) echo "unknown benchmark: $name" >&2; exit 2 ;;
+  esac
+done
