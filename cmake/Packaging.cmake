@@ -15,10 +15,14 @@ set(CPACK_PACKAGE_NAME "project2")
 set(CPACK_PACKAGE_VENDOR "Project2 developers")
 set(CPACK_PACKAGE_CONTACT "Project2 developers <project2@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Send form fields as an HTML-form POST and see the reply")
-set(CPACK_PACKAGE_DESCRIPTION "A small desktop tool that sends a Name/Value grid as an\n application/x-www-form-urlencoded POST over HTTP/1.0, follows redirects,\n keeps cookies, answers Basic challenges and shows the reply as text or as a\n GIF, JPEG or PNG picture.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small desktop tool that sends a Name/Value grid as an
+application/x-www-form-urlencoded POST over HTTP/1.0, follows redirects,
+keeps cookies, answers Basic challenges and shows the reply as text or as a
+GIF, JPEG or PNG picture.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "project2")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION "web")
 # dpkg-shlibdeps reads the runtime libraries off the built binary (Qt 6
 # widgets, libjpeg, libpng, zlib, the C++ runtime), so the list stays exact.
