@@ -7,8 +7,10 @@
 #include "http/ReplyReader.h"
 #include "http/RequestHead.h"
 #include "http/SocketConnection.h"
+#include "http/cookies/TClientSessionState.h"
 
-TIdHTTP::TIdHTTP(std::unique_ptr<THttpSessionHooks> session) : FSession(std::move(session)) {}
+TIdHTTP::TIdHTTP(std::unique_ptr<THttpSessionHooks> session)
+    : FSession(session ? std::move(session) : std::make_unique<TClientSessionState>()) {}
 
 TIdHTTP::~TIdHTTP() { CloseConnection(); }
 
@@ -53,10 +55,8 @@ void TIdHTTP::SendRequest(const TUrlParts& url, const std::string& method, const
   if (body) request.ContentLength = body->size();
   request.Host = HostHeaderValue(url);
   request.AcceptEncoding = FAcceptEncodingField;
-  if (FSession) {
-    request.Authorization = FSession->AuthorizationValue(OriginOf(url));
-    request.Cookie = FSession->CookieValue(url.Host, url.Directory);
-  }
+  request.Authorization = FSession->AuthorizationValue(OriginOf(url));
+  request.Cookie = FSession->CookieValue(url.Host, url.Directory);
   const std::string head = WriteRequestHead(request);
   FSocket->Send(head.data(), head.size());
   if (body && !body->empty()) FSocket->Send(body->data(), body->size());
@@ -66,7 +66,7 @@ TReplyHeader TIdHTTP::ReadReplyHeader(const std::string& host) {
   TReplyHeader header;
   do {
     header = FReader->ReadHeader();
-    if (FSession) FSession->StoreCookies(header.Fields, host);
+    FSession->StoreCookies(header.Fields, host);
   } while (header.StatusCode == 100);
   FLastReplyAllowsReuse = header.AllowsReuse();
   return header;
@@ -107,7 +107,7 @@ void TIdHTTP::Post(const std::string& url, TStringList& params, TMemoryStream& r
       merged.User.clear();  // user information never travels further than the hook
       merged.Password.clear();
       FCurrentUrl = merged;
-      if (!next.User.empty() && FSession) FSession->TakeCredentials(OriginOf(merged), next.User, next.Password);
+      if (!next.User.empty()) FSession->TakeCredentials(OriginOf(merged), next.User, next.Password);
 
       ChooseConnection(merged);
       SendRequest(merged, method, withBody ? &body : nullptr);
@@ -128,7 +128,7 @@ void TIdHTTP::Post(const std::string& url, TStringList& params, TMemoryStream& r
           continue;
         }
         case TReplyDecision::Unauthorized:
-          if (!FSession || !FSession->AcceptUnauthorized(header.Values("WWW-Authenticate"), OriginOf(merged))) {
+          if (!FSession->AcceptUnauthorized(header.Values("WWW-Authenticate"), OriginOf(merged))) {
             TStringSink text;
             FReader->ReadBody(header, text);
             throw EIdHTTPProtocolException(header.StatusLine, header.StatusCode, text.TakeText());

@@ -26,8 +26,9 @@ struct TReplyHeader;
 
 class TIdHTTP {
 public:
-  // Without a session no cookies are kept, no credentials used, and a 401
-  // fails like any other error reply.
+  // Cookies are kept by default: without a session the client makes its own
+  // TClientSessionState on the system clock. Tests pass one with a fixed
+  // clock, or a recording stand-in.
   explicit TIdHTTP(std::unique_ptr<THttpSessionHooks> session = nullptr);
   ~TIdHTTP();
   TIdHTTP(const TIdHTTP&) = delete;
@@ -51,7 +52,7 @@ private:
   TReplyHeader ReadReplyHeader(const std::string& host);
   void DiscardRedirectBody(const TReplyHeader& header);
 
-  std::unique_ptr<THttpSessionHooks> FSession;
+  std::unique_ptr<THttpSessionHooks> FSession;  // never null
   TWakeSignal FWake;
 
   // Carried from request to request and from post to post.
