@@ -263,7 +263,7 @@ TEST_F(PostTest, FailuresTable) {
        KindOf<EIdHTTPProtocolException>(), "HTTP/1.1 404 Not Found"},
       {"304 is no redirect", "HTTP/1.0 304 Not Modified\r\n\r\n", at("/"), KindOf<EIdHTTPProtocolException>(),
        "HTTP/1.0 304 Not Modified"},
-      {"a 401 without a session fails", "HTTP/1.0 401 Unauthorized\r\n\r\n", at("/"),
+      {"a 401 without credentials fails", "HTTP/1.0 401 Unauthorized\r\n\r\n", at("/"),
        KindOf<EIdHTTPProtocolException>(), "HTTP/1.0 401 Unauthorized"},
       {"garbage status line", "garbage\r\n\r\n", at("/"), KindOf<EIdHTTPProtocolException>(), "garbage"},
       {"https before anything is sent", "", fixed("HTTPS://127.0.0.1/"), KindOf<EIdIOHandlerPropInvalid>(),
