@@ -332,3 +332,34 @@ TEST(Process, ClosingEndsTheProcessWithCodeZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A login made by one Post carries over to the next: the 401 page of the
+// first Post is shown, and the second Post to the same origin is authorised
+// and carries the cookie that the 401 reply set.
+TEST_F(WindowTest, LoginByOnePostCarriesOverToTheNext) {
+  server.Reply(
+      "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
+      "Set-Cookie: sid=7; path=/\r\nContent-Length: 11\r\n\r\nlogin first");
+  server.Reply(OkText);
+  std::string url = server.Url("/login");
+  url.insert(url.find("//") + 2, "alice:secret@");
+  Post(url, {"a=1"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "login first"; }, WaitMs));
+  EXPECT_TRUE(boxes.Boxes.empty()) << "an answered challenge is not a failure";
+
+  form->edtURL->setText(QString::fromStdString(server.Url("/account")));
+  form->btnGet->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "hello"; }, WaitMs));
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string& first = requests[0];
+  const std::string& second = requests[1];
+  EXPECT_EQ(first.find("Authorization:"), std::string::npos) << "never sent before a 401 asks";
+  EXPECT_EQ(first.find("secret"), std::string::npos) << "no password on the request line or in Host";
+  EXPECT_NE(second.find("\r\nAuthorization: Basic YWxpY2U6c2VjcmV0\r\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("\r\nCookie: sid=7\r\n\r\n"), std::string::npos) << second;
+}
+
+}  // namespace
