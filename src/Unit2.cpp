@@ -10,7 +10,9 @@
 #include "platform/TValueListEditor.h"
 #include "ui_Unit2.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPalette>
 
 #include <algorithm>
@@ -62,6 +64,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   setPalette(palette);
   setAutoFillBackground(true);
   move(DesignLeft, DesignTop);
+  // The label sizes itself to its caption, as an edit's label does on the
+  // platform the layout was drawn for; the design width fits Tahoma only.
+  lblURL->resize(std::max(lblURL->width(), lblURL->sizeHint().width()), lblURL->height());
 
   vledtParam->SetTitleCaptions(QString::fromUtf8(NameCaption), QString::fromUtf8(ValueCaption));
   FAnchors.Capture(this);
@@ -155,5 +160,29 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // A button takes no characters, so while one has the focus a plain letter
+  // acts as the accelerator of the caption that carries it, Alt or not.
+  if (plain && qobject_cast<QAbstractButton*>(focusWidget()) && RunAcceleratorLetter(event->key())) {
+    event->accept();
+    return;
+  }
   QWidget::keyPressEvent(event);
+}
+
+bool TForm1::RunAcceleratorLetter(int key) {
+  const auto carries = [key](const QString& caption) {
+    const QKeySequence accelerator = QKeySequence::mnemonic(caption);
+    return !accelerator.isEmpty() && accelerator[0].key() == key;
+  };
+  for (QPushButton* button : {btnGet, btnAdd, btnDelete}) {
+    if (carries(button->text())) {
+      button->click();
+      return true;
+    }
+  }
+  if (carries(lblURL->text())) {
+    edtURL->setFocus(Qt::ShortcutFocusReason);
+    return true;
+  }
+  return false;
 }

@@ -71,6 +71,10 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  // Presses the button (or focuses the field) whose caption's accelerator
+  // is `key`; false when no caption carries it.
+  bool RunAcceleratorLetter(int key);
+
   std::unique_ptr<Ui::TForm1> FUi;
   TAnchors FAnchors;
   std::unique_ptr<TSampleThread> FWorker;

@@ -118,7 +118,10 @@ private:
 TValueListEditor::TValueListEditor(QWidget* parent) : QTableView(parent), FModel(new TValueListModel(this)) {
   setModel(FModel);
   setItemDelegate(new TCellDelegate(this));
-  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  // The view would open an editor, and give it the focus, whenever the
+  // current cell moves, even when a row vanishes under a focused button;
+  // OpenEditorOnCurrent opens it only while the grid has the focus.
+  setEditTriggers(QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) & ~QAbstractItemView::CurrentChanged);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setTabKeyNavigation(false);
@@ -217,6 +220,7 @@ bool TValueListEditor::focusNextPrevChild(bool next) {
 
 void TValueListEditor::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  if (current.isValid()) OpenEditorOnCurrent();
   if (!previous.isValid() || !current.isValid() || previous.row() == current.row()) return;
   // Removing rows while the selection model is still moving the cursor
   // corrupts its indexes: the blank row goes right after this event.

@@ -86,7 +86,6 @@ TEST_F(WindowTest, LayoutAtDesignSizeAndAfterResize) {
   EXPECT_EQ(form->font().pointSize(), 8);
   const int dx = 100, dy = 60;
   const Row rows[] = {
-      {form->lblURL, {8, 8, 19, 13}, {8, 8, 19, 13}, "label stays"},
       {form->edtURL, {8, 24, 346, 21}, {8, 24, 346 + dx, 21}, "left,top,right"},
       {form->btnGet, {360, 22, 75, 25}, {360 + dx, 22, 75, 25}, "top,right"},
       {form->pageHTML, {8, 135, 427, 239}, {8, 135, 427 + dx, 239 + dy}, "all four"},
@@ -94,6 +93,12 @@ TEST_F(WindowTest, LayoutAtDesignSizeAndAfterResize) {
       {form->btnAdd, {360, 73, 75, 25}, {360 + dx, 73, 75, 25}, "top,right"},
       {form->btnDelete, {360, 104, 75, 25}, {360 + dx, 104, 75, 25}, "top,right"},
   };
+  // The label keeps its place and height and is never narrower than its
+  // caption, whichever font stands in for Tahoma.
+  const QRect label = form->lblURL->geometry();
+  EXPECT_EQ(label.topLeft(), QPoint(8, 8));
+  EXPECT_EQ(label.height(), 13);
+  EXPECT_GE(label.width(), std::max(19, form->lblURL->fontMetrics().horizontalAdvance("URL")));
   for (const Row& r : rows) EXPECT_EQ(r.control->geometry(), r.design) << r.why << " " << r.control->objectName().toStdString();
   EXPECT_EQ(form->btnGet->text(), "&Post");
   EXPECT_EQ(form->btnAdd->text(), "&Add");
@@ -246,6 +251,28 @@ TEST_F(WindowTest, EnterInTheUrlFieldPostsAndAcceleratorsAreSet) {
   EXPECT_EQ(form->lblURL->buddy(), form->edtURL) << "Alt+U focuses the URL field";
   QTest::keyClick(form->memoHTML, Qt::Key_Return);  // the memo takes Enter
   EXPECT_TRUE(StaysQuiet(1));
+}
+
+// While a button has the focus a plain letter is its caption's accelerator:
+// a button takes no characters of its own.
+TEST_F(WindowTest, PlainAcceleratorLettersWorkWhileAButtonHasTheFocus) {
+  server.Reply(OkText);
+  form->edtURL->setText(QString::fromStdString(server.Url("/")));
+  form->btnAdd->setFocus();
+  QTest::keyClick(form->btnAdd, Qt::Key_A);
+  QTest::keyClick(form->btnAdd, Qt::Key_A);
+
+  EXPECT_EQ(form->vledtParam->Strings().Count(), 2u) << "A pressed Add twice";
+  QTest::keyClick(form->btnAdd, Qt::Key_D);
+  EXPECT_EQ(form->vledtParam->Strings().Count(), 1u) << "D pressed Delete";
+  EXPECT_TRUE(form->btnAdd->hasFocus()) << "a vanishing row does not pull the focus into the grid";
+  form->vledtParam->AppendLine("a=1");
+  QTest::keyClick(form->btnAdd, Qt::Key_P);
+  EXPECT_TRUE(WaitForRequests(1)) << "P pressed Post";
+  QTest::keyClick(form->btnDelete, Qt::Key_U);
+  EXPECT_TRUE(form->edtURL->hasFocus()) << "U went to the URL field";
+  QTest::keyClick(form->edtURL, Qt::Key_P);
+  EXPECT_TRUE(form->edtURL->text().endsWith("p")) << "in the URL field P is a character";
 }
 
 TEST_F(WindowTest, RepliesShownAsText) {
