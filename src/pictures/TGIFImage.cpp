@@ -30,6 +30,7 @@ void TGIFImage::LoadFromStream(TMemoryStream& stream) {
 
 int TGIFImage::Width() const { return FPicture ? FPicture->FWidth : 0; }
 int TGIFImage::Height() const { return FPicture ? FPicture->FHeight : 0; }
+bool TGIFImage::AnimationOver() const { return FAnimator && FAnimator->Finished(); }
 std::size_t TGIFImage::FrameCount() const { return FPicture ? FPicture->FFrames.size() : 0; }
 
 std::unique_ptr<TGraphic> TGIFImage::Clone() const {

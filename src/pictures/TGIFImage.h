@@ -52,6 +52,8 @@ public:
   std::size_t FrameCount() const;
   // True while a painter thread exists for this picture.
   bool Animating() const { return FAnimator != nullptr; }
+  // True once the painter has played its last pass and ended.
+  bool AnimationOver() const;
 
 private:
   void Compose();
