@@ -124,11 +124,13 @@ TRun RunOurClient(const std::string& url) {
   return run;
 }
 
-double RunCurl(const std::string& url) {
+// curl to /dev/null keeps nothing; curl to a file in /dev/shm keeps the body
+// in memory as we do, so it pays the same fresh-page cost.
+double RunCurl(const std::string& url, const char* output = "/dev/null") {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
-    ::execlp("curl", "curl", "-s", "-o", "/dev/null", "--http1.0", "-d", "a=1", url.c_str(), nullptr);
+    ::execlp("curl", "curl", "-s", "-o", output, "--http1.0", "-d", "a=1", url.c_str(), nullptr);
     ::_exit(127);
   }
   int status = 0;
@@ -152,10 +154,11 @@ void CompareWithCurl() {
   const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
   std::printf("Receiving a 256 MiB body from 127.0.0.1 (best of %d)\n", Rounds);
-  std::printf("%-10s %10s %10s %10s %16s %14s\n", "framing", "ours s", "curl s", "ours/curl", "peak growth MiB",
-              "peak/body");
+  std::printf("%-10s %10s %10s %10s %12s %12s %16s %10s\n", "framing", "ours s", "curl s", "ours/curl",
+              "curl shm s", "ours/shm", "peak growth MiB", "peak/body");
+  const std::string shmFile = "/dev/shm/project2-bench-" + std::to_string(::getpid());
   for (const char* path : {"/cl", "/chunked"}) {
-    double ours = 1e9, curl = 1e9, peak = 0;
+    double ours = 1e9, curl = 1e9, curlShm = 1e9, peak = 0;
     bool ok = true;
     for (int round = 0; round < Rounds; ++round) {
       const TRun run = RunOurClient(base + path);
@@ -164,9 +167,12 @@ void CompareWithCurl() {
       peak = std::max(peak, run.PeakGrowthMiB);
       const double c = RunCurl(base + path);
       if (c >= 0) curl = std::min(curl, c);
+      const double m = RunCurl(base + path, shmFile.c_str());
+      ::unlink(shmFile.c_str());
+      if (m >= 0) curlShm = std::min(curlShm, m);
     }
-    std::printf("%-10s %10.3f %10.3f %10.2f %16.1f %14.3f%s\n", path + 1, ours, curl, ours / curl, peak,
-                peak / 256.0, ok ? "" : "  (reply check FAILED)");
+    std::printf("%-10s %10.3f %10.3f %10.2f %12.3f %12.2f %16.1f %10.3f%s\n", path + 1, ours, curl, ours / curl,
+                curlShm, ours / curlShm, peak, peak / 256.0, ok ? "" : "  (reply check FAILED)");
   }
   ::kill(server, SIGKILL);
   ::waitpid(server, nullptr, 0);
