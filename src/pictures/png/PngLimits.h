@@ -6,7 +6,7 @@
 
 namespace png_limits {
 
-// Width and height above this are refused, whatever the PNG specification
+// Width and height above this are refused, whatever the PNG standard
 // itself would allow (2^31 - 1).
 inline constexpr std::uint32_t MaxDimension = 65535;
 

@@ -77,7 +77,7 @@ void ChooseTransforms(png_structp png, png_infop info) {
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
   // tRNS on grey or colour names one colour that becomes fully transparent;
-  // on a palette it gives each entry its alpha (PNG specification 11.3.2.1).
+  // on a palette it gives each entry its alpha (PNG standard, ISO/IEC 15948, 11.3.2.1).
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (bitDepth == 16) png_set_scale_16(png);
   if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {

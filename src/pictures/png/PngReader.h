@@ -1,7 +1,7 @@
 #pragma once
 // The PNG reader: takes the whole file as bytes and returns the decoded
 // picture, or throws a PngError (PngErrors.h). It follows the PNG
-// specification (ISO/IEC 15948) through libpng, with these particulars:
+// standard (ISO/IEC 15948) through libpng, with these particulars:
 // - all 8 signature bytes are required, the first chunk must be IHDR, width
 //   and height are at most png_limits::MaxDimension, interlace 0 or Adam7;
 // - every chunk's CRC is checked, ancillary ones too; an unknown critical
