@@ -96,7 +96,7 @@ bool TScriptedServer::WaitForConnections(std::size_t count, std::chrono::millise
 }
 
 void TScriptedServer::Stop() {
-  std::vector<std::thread> servers;
+  std::vector<TServing> servers;
   {
     std::lock_guard lock(FMutex);
     if (FStopped) return;
@@ -109,7 +109,7 @@ void TScriptedServer::Stop() {
     std::lock_guard lock(FMutex);
     servers.swap(FServers);
   }
-  for (std::thread& server : servers) server.join();
+  for (TServing& server : servers) server.Thread.join();
 }
 
 bool TScriptedServer::WaitFor(int fd, short events, std::chrono::milliseconds limit) {
@@ -129,6 +129,11 @@ void TScriptedServer::AcceptLoop() {
     const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     std::lock_guard lock(FMutex);
+    std::erase_if(FServers, [](TServing& server) {
+      if (!server.Done->load()) return false;
+      server.Thread.join();
+      return true;
+    });
     TConnectionScript script;
     if (!FScripts.empty()) {
       script = std::move(FScripts.front());
@@ -137,10 +142,13 @@ void TScriptedServer::AcceptLoop() {
     const std::size_t index = FConnections.size();
     FConnections.emplace_back();
     FChanged.notify_all();
-    FServers.emplace_back([this, fd, index, script = std::move(script)] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, fd, index, done, script = std::move(script)] {
       Serve(fd, index, script);
       ::close(fd);
+      done->store(true);
     });
+    FServers.push_back({std::move(thread), std::move(done)});
   }
 }
 

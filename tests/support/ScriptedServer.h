@@ -10,10 +10,12 @@
 //   server.WaitForRequests(1, std::chrono::seconds(5));
 //   EXPECT_EQ(server.Requests()[0], "POST /form.cgi HTTP/1.0\r\n...");
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -93,6 +95,12 @@ private:
   std::deque<TConnectionScript> FScripts;
   std::vector<std::string> FRequests;
   std::vector<std::vector<std::string>> FConnections;
-  std::vector<std::thread> FServers;
+  // One thread per connection; a finished one is joined when the next
+  // connection comes, so a long run holds no dead threads' stacks.
+  struct TServing {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Done;
+  };
+  std::vector<TServing> FServers;
   bool FStopped = false;
 };
