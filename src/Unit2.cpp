@@ -1,6 +1,9 @@
 #include "Unit2.h"
 
 #include "SampleThread.h"
+#include "pictures/TGIFImage.h"
+#include "pictures/TJPEGImage.h"
+#include "pictures/TPNGObject.h"
 #include "platform/Delivery.h"
 #include "platform/TImage.h"
 #include "platform/TMemo.h"
@@ -25,16 +28,15 @@ constexpr std::size_t PrefixLength = 4;
 
 // The replies shown as pictures, tried in this order, compared byte for byte
 // (so "gif" in lower case is text). A JPEG counts only in its JFIF form, whose
-// first marker is APP0 (FF E0). A row whose factory is empty has no reader
-// yet and is skipped, so its replies show as text.
+// first marker is APP0 (FF E0).
 struct TPictureKind {
   std::string_view Signature;
   TReaderFactory CreateReader;
 };
 const std::array<TPictureKind, 3> PictureKinds = {{
-    {std::string_view("GIF", 3), nullptr},
-    {std::string_view("\xFF\xD8\xFF\xE0", 4), nullptr},
-    {std::string_view("\x89PNG", 4), nullptr},
+    {std::string_view("GIF", 3), &CreateReader<TGIFImage>},
+    {std::string_view("\xFF\xD8\xFF\xE0", 4), &CreateReader<TJPEGImage>},
+    {std::string_view("\x89PNG", 4), &CreateReader<TPNGObject>},
 }};
 
 }  // namespace
@@ -124,7 +126,6 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
 
   auto TryPicture = [&](std::string_view signature, TReaderFactory createReader) {
     if (std::memcmp(prefix, signature.data(), signature.size()) != 0) return;
-    if (!createReader) return;
     std::unique_ptr<TGraphic> reader = createReader();  // freed however the load ends
     reader->LoadFromStream(Stream);
     pictureShown = true;

@@ -1,10 +1,14 @@
 #pragma once
 // The picture base class: a picture object that a reader fills from a byte
-// stream and the picture pane draws.
+// stream and the picture pane draws. A picture that changes by itself (an
+// animation) tells its holder through the change callback, on the interface
+// thread, so the pane repaints from it.
 
 #include "platform/TObject.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class QPainter;
 class QPoint;
@@ -19,6 +23,18 @@ public:
   // Draws at natural size with the top-left corner at `origin`. May raise
   // (a picture decoded only at its first paint).
   virtual void Draw(QPainter& painter, const QPoint& origin) = 0;
-  // The pane's own copy; it may share immutable data with this one.
+  // The pane's own copy; it may share immutable data with this one. The copy
+  // has no change callback.
   virtual std::unique_ptr<TGraphic> Clone() const = 0;
+
+  // Interface thread only; an empty callback removes it.
+  void SetOnChange(std::function<void()> onChange) { FOnChange = std::move(onChange); }
+
+protected:
+  void Changed() {
+    if (FOnChange) FOnChange();
+  }
+
+private:
+  std::function<void()> FOnChange;
 };

@@ -19,7 +19,7 @@ public:
 
   void SetText(const std::string& bytes);
   // The text the pane holds, with CR LF line breaks.
-  const std::string& Text() const { return FText; }
+  std::string Text() const;
 
   // CR LF, lone CR and lone LF each to CR LF.
   static std::string UniformLineBreaks(const std::string& bytes);
@@ -28,5 +28,6 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  // The text held, each line break as LF alone.
   std::string FText;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The picture container of a pane: holds at most one picture and owns it.
 // Assigning makes the container's own copy, then releases the old picture,
-// then tells the owner to repaint; assigning nothing releases it.
+// then tells the owner to repaint; assigning nothing releases it. A held
+// picture that changes by itself (an animation) calls the same callback.
 
 #include "platform/TGraphic.h"
 

@@ -1,0 +1,272 @@
+// How the window presents a reply: the signature table, the text pane's
+// rules, the page switches, an animation stopped by the next reply, and the
+// whole road through the worker and a loopback server.
+
+#include "../platform/ErrorBoxRecorder.h"
+#include "PictureFixtures.h"
+#include "ScriptedServer.h"
+#include "Unit2.h"
+#include "pictures/TGIFImage.h"
+#include "pictures/TJPEGImage.h"
+#include "pictures/TPNGObject.h"
+#include "pictures/gif/GifErrors.h"
+#include "platform/Delivery.h"
+#include "platform/TImage.h"
+#include "platform/TMemo.h"
+#include "platform/TMemoryStream.h"
+#include "platform/TValueListEditor.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace picture_fixtures;
+constexpr int WaitMs = 5000;
+
+class PresentationTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm1>();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+  void TearDown() override { form.reset(); }
+
+  void Deliver(const std::string& reply) {
+    TMemoryStream stream;
+    stream.Write(reply.data(), reply.size());
+    stream.SetPosition(0);
+    form->HandleReply(nullptr, stream);
+  }
+  bool PictureShown() const { return form->imgImage->Picture().Graphic() != nullptr; }
+  QWidget* Front() const { return form->pageHTML->currentWidget(); }
+
+  TErrorBoxRecorder boxes;
+  std::unique_ptr<TForm1> form;
+};
+
+enum class Outcome { Text, Picture, Fails };
+
+TEST_F(PresentationTest, SignatureTable) {
+  struct Row {
+    std::string reply;
+    Outcome outcome;
+    std::string text;  // the text pane afterwards, for Text
+    const char* why;
+  };
+  const std::string noFrames = std::string("GIF") + "0123456789";  // 11th byte '7' < 0x80
+  const Row rows[] = {
+      {"GIF", Outcome::Fails, "", "the GIF signature alone: the header is cut short"},
+      {"gif89a", Outcome::Text, "gif89a", "signatures are case-sensitive"},
+      {"\xFF\xD8\xFF", Outcome::Text, "\xFF\xD8\xFF", "a JPEG start too short: the missing byte counts as zero"},
+      {"\x89PN", Outcome::Text, "\x89PN", "a PNG start too short"},
+      {std::string("\xFF\xD8\xFF\xE1\0\x10" "Exif", 10), Outcome::Text, "\xFF\xD8\xFF\xE1", "Exif: not JFIF; text ends at zero"},
+      {std::string("\xFF\xD8\xFF\xDB\0\x43", 6), Outcome::Text, "\xFF\xD8\xFF\xDB", "bare quantisation table first"},
+      {std::string("\xFF\xD8\xFF\xEE\0\x0E", 6), Outcome::Text, "\xFF\xD8\xFF\xEE", "Adobe APP14 first"},
+      {noFrames, Outcome::Picture, "", "GIF and ten text bytes: a picture without frames"},
+      {noFrames + "xyz", Outcome::Picture, "", "a byte that starts no block ends the picture"},
+      {"\x89PNGxxxx", Outcome::Fails, "", "PNG without 0D 0A 1A 0A"},
+      {SingleFrameGif() + "trailing", Outcome::Picture, "", "bytes after the GIF trailer are ignored"},
+      {AlphaPng() + "trailing", Outcome::Picture, "", "bytes after IEND are ignored"},
+      {SmallJpeg(), Outcome::Picture, "", "a JFIF JPEG"},
+  };
+  for (const Row& r : rows) {
+    Deliver("before");  // a known screen: text shown, Source in front
+    bool failed = false;
+    try {
+      Deliver(r.reply);
+    } catch (const Exception& failure) {
+      failed = true;
+      EXPECT_FALSE(failure.Message().empty()) << r.why;
+    }
+    EXPECT_EQ(failed, r.outcome == Outcome::Fails) << r.why;
+    switch (r.outcome) {
+      case Outcome::Fails:
+        EXPECT_EQ(form->memoHTML->Text(), "before") << r.why << ": nothing changes";
+        EXPECT_EQ(Front(), form->tabSource) << r.why;
+        EXPECT_FALSE(PictureShown()) << r.why;
+        break;
+      case Outcome::Text:
+        EXPECT_EQ(form->memoHTML->Text(), r.text) << r.why;
+        EXPECT_EQ(Front(), form->tabSource) << r.why;
+        EXPECT_FALSE(PictureShown()) << r.why;
+        break;
+      case Outcome::Picture:
+        EXPECT_EQ(form->memoHTML->Text(), "") << r.why;
+        EXPECT_EQ(Front(), form->tabImage) << r.why;
+        EXPECT_TRUE(PictureShown()) << r.why;
+        break;
+    }
+  }
+  // A picture without frames draws nothing: the pane shows its background.
+  Deliver(noFrames);
+  const QImage empty = form->imgImage->grab().toImage();
+  Deliver(AlphaPng());
+  const QImage png = form->imgImage->grab().toImage();
+  Deliver(noFrames);
+  EXPECT_EQ(form->imgImage->grab().toImage(), empty);
+  EXPECT_NE(png, empty);
+}
+
+TEST_F(PresentationTest, FailedPictureKeepsAPictureShown) {
+  Deliver(AlphaPng());
+  TGraphic* shown = form->imgImage->Picture().Graphic();
+  EXPECT_THROW(Deliver("\x89PNG\r\n\x1A\n"), Exception) << "signature only: cut short";
+  EXPECT_EQ(form->imgImage->Picture().Graphic(), shown) << "the picture shown stays";
+  EXPECT_EQ(Front(), form->tabImage);
+}
+
+TEST_F(PresentationTest, TextRules) {
+  struct Row {
+    std::string reply, held, shown;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"a\r\nb\rc\nd", "a\r\nb\r\nc\r\nd", "a\nb\nc\nd", "CR LF, lone CR and lone LF: one break each"},
+      {"a\n\rb", "a\r\n\r\nb", "a\n\nb", "LF CR is two breaks"},
+      {"a\r\r\nb", "a\r\n\r\nb", "a\n\nb", "CR CR LF is two breaks"},
+      {std::string("ab\0cd", 5), "ab", "ab", "the text ends at its first zero byte"},
+      {std::string("\0ab", 3), "", "", "a leading zero shows nothing"},
+      {"a\xFF" "b", "a\xFF" "b", "a\uFFFD" "b", "invalid UTF-8: a replacement character"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\u00E9t\u00E9", "valid UTF-8"},
+      {"<meta charset=\"iso-8859-1\">\xE9", "<meta charset=\"iso-8859-1\">\xE9", "<meta charset=\"iso-8859-1\">\uFFFD",
+       "a charset named by the reply is not applied"},
+  };
+  for (const Row& r : rows) {
+    Deliver(r.reply);
+    EXPECT_EQ(form->memoHTML->Text(), r.held) << r.why;
+    EXPECT_EQ(form->memoHTML->toPlainText().toStdString(), r.shown) << r.why;
+  }
+  TMemo& memo = *form->memoHTML;
+  EXPECT_TRUE(memo.isReadOnly());
+  EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_NE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(PresentationTest, SameTextTwiceKeepsSelectionAndScroll) {
+  std::string lf, crlf;
+  for (int i = 0; i < 300; ++i) {
+    lf += "line " + std::to_string(i) + "\n";
+    crlf += "line " + std::to_string(i) + "\r\n";
+  }
+  Deliver(lf);
+  form->pageHTML->setCurrentWidget(form->tabImage);
+  form->pageHTML->setCurrentWidget(form->tabSource);
+  TMemo& memo = *form->memoHTML;
+  QTextCursor cursor = memo.textCursor();
+  cursor.setPosition(100);
+  cursor.setPosition(120, QTextCursor::KeepAnchor);
+  memo.setTextCursor(cursor);
+  memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum() / 2);
+  const int scrolled = memo.verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+  form->pageHTML->setCurrentWidget(form->tabImage);
+
+  Deliver(crlf);  // the same text once its breaks are uniform
+  EXPECT_EQ(memo.verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(memo.textCursor().selectionStart(), 100);
+  EXPECT_EQ(memo.textCursor().selectionEnd(), 120);
+  EXPECT_EQ(Front(), form->tabSource) << "the page still comes to the front";
+
+  Deliver(crlf + "more");
+  EXPECT_EQ(memo.verticalScrollBar()->value(), 0) << "a new text: view back to the start";
+  EXPECT_FALSE(memo.textCursor().hasSelection());
+  EXPECT_EQ(memo.textCursor().position(), 0);
+}
+
+TEST_F(PresentationTest, PictureAndTextRepliesTakeTurns) {
+  Deliver("some text");
+  form->memoHTML->setFocus();
+  ASSERT_TRUE(form->tabSource->isAncestorOf(QApplication::focusWidget()));
+  Deliver(SmallJpeg());
+  EXPECT_EQ(form->memoHTML->Text(), "");
+  EXPECT_EQ(Front(), form->tabImage);
+  EXPECT_NE(dynamic_cast<TJPEGImage*>(form->imgImage->Picture().Graphic()), nullptr);
+  EXPECT_FALSE(form->tabSource->isAncestorOf(QApplication::focusWidget())) << "focus left the page at the back";
+  Deliver("text again");
+  EXPECT_FALSE(PictureShown());
+  EXPECT_EQ(form->memoHTML->Text(), "text again");
+  EXPECT_EQ(Front(), form->tabSource);
+}
+
+// The text reply arrives as a delivery from another thread, as the worker's
+// does, while the painter of the GIF shown keeps queueing frames.
+TEST_F(PresentationTest, TextReplyStopsAPlayingAnimation) {
+  Deliver(AnimatedGif({{Qt::red, 3}, {Qt::green, 3}}, 0));
+  form->imgImage->grab();  // the first paint starts it
+  auto* gif = dynamic_cast<TGIFImage*>(form->imgImage->Picture().Graphic());
+  ASSERT_NE(gif, nullptr);
+  ASSERT_TRUE(gif->Animating());
+  QTest::qWait(100);  // a few frames come and go
+  std::atomic<bool> delivered{false};
+  std::thread worker([&] {
+    RunOnInterfaceThread([&] { Deliver("after the animation"); });
+    delivered = true;
+  });
+  const bool done = QTest::qWaitFor([&] { return delivered.load(); }, WaitMs);
+  if (!done) RunQueuedCalls();
+  worker.join();
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(PictureShown());
+  EXPECT_EQ(form->memoHTML->Text(), "after the animation");
+  EXPECT_EQ(Front(), form->tabSource);
+}
+
+std::string Ok(const std::string& body) {
+  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(PresentationTest, PicturesThroughTheWorkerEndOnTheImagePage) {
+  TScriptedServer server;
+  struct Row {
+    std::string body;
+    std::function<bool(TGraphic*)> isKind;
+    const char* why;
+  };
+  const Row rows[] = {
+      {AlphaPng(), [](TGraphic* g) { return dynamic_cast<TPNGObject*>(g) != nullptr; }, "PNG"},
+      {SmallJpeg(), [](TGraphic* g) { return dynamic_cast<TJPEGImage*>(g) != nullptr; }, "JPEG"},
+      {AnimatedGif({{Qt::red, 3}, {Qt::green, 3}}, 0), [](TGraphic* g) { return dynamic_cast<TGIFImage*>(g) != nullptr; },
+       "animated GIF"},
+  };
+  form->vledtParam->AppendLine("a=1");
+  form->edtURL->setText(QString::fromStdString(server.Url("/")));
+  std::size_t sent = 0;
+  for (const Row& r : rows) {
+    server.Reply(Ok("text first"));
+    server.Reply(Ok(r.body));
+    form->btnGet->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "text first"; }, WaitMs)) << r.why;
+    form->btnGet->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.isKind(form->imgImage->Picture().Graphic()); }, WaitMs)) << r.why;
+    EXPECT_EQ(Front(), form->tabImage) << r.why;
+    EXPECT_EQ(form->memoHTML->Text(), "") << r.why;
+    sent += 2;
+    EXPECT_EQ(server.Requests().size(), sent) << r.why;
+  }
+  form->imgImage->grab();  // let the GIF play while the next replies arrive
+
+  server.Reply(Ok("GIF"));
+  server.Reply(Ok("next"));
+  form->btnGet->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, WaitMs));
+  EXPECT_EQ(boxes.Boxes[0].Text, std::string(EGifCutShort::Text) + ".");
+  EXPECT_EQ(Front(), form->tabImage) << "a failed picture changes nothing";
+  form->btnGet->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "next"; }, WaitMs)) << "the worker went on";
+  EXPECT_FALSE(PictureShown());
+  EXPECT_EQ(boxes.Boxes.size(), 1u);
+}
+
+}  // namespace
