@@ -82,17 +82,17 @@ std::vector<std::vector<std::string>> TScriptedServer::Connections() const {
 
 std::size_t TScriptedServer::ConnectionCount() const {
   std::lock_guard lock(FMutex);
-  return FConnections.size();
+  return FConnectionCount;
 }
 
 bool TScriptedServer::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(FMutex);
-  return FChanged.wait_for(lock, timeout, [&] { return FRequests.size() >= count; });
+  return FChanged.wait_for(lock, timeout, [&] { return FRequestCount >= count; });
 }
 
 bool TScriptedServer::WaitForConnections(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(FMutex);
-  return FChanged.wait_for(lock, timeout, [&] { return FConnections.size() >= count; });
+  return FChanged.wait_for(lock, timeout, [&] { return FConnectionCount >= count; });
 }
 
 void TScriptedServer::Stop() {
@@ -139,8 +139,8 @@ void TScriptedServer::AcceptLoop() {
       script = std::move(FScripts.front());
       FScripts.pop_front();
     }
-    const std::size_t index = FConnections.size();
-    FConnections.emplace_back();
+    const std::size_t index = FConnectionCount++;
+    if (FRecording) FConnections.emplace_back();
     FChanged.notify_all();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([this, fd, index, done, script = std::move(script)] {
@@ -152,11 +152,18 @@ void TScriptedServer::AcceptLoop() {
   }
 }
 
+void TScriptedServer::CountOnly() {
+  std::lock_guard lock(FMutex);
+  FRecording = false;
+}
+
 void TScriptedServer::Record(std::size_t index, std::string request) {
   std::lock_guard lock(FMutex);
+  ++FRequestCount;
+  FChanged.notify_all();
+  if (!FRecording || index >= FConnections.size()) return;
   FConnections[index].push_back(request);
   FRequests.push_back(std::move(request));
-  FChanged.notify_all();
 }
 
 bool TScriptedServer::ReadRequest(int fd, std::string& pending, std::string& request) {

@@ -69,6 +69,11 @@ public:
   // True when at least `count` connections were accepted within `timeout`.
   bool WaitForConnections(std::size_t count, std::chrono::milliseconds timeout) const;
 
+  // From now on requests and connections are only counted, no longer
+  // recorded, so a long run's memory does not grow with them: Requests()
+  // and Connections() stop growing; the counts and waits go on.
+  void CountOnly();
+
   // Ends held connections and stops accepting; the destructor calls it.
   void Stop();
 
@@ -103,4 +108,7 @@ private:
   };
   std::vector<TServing> FServers;
   bool FStopped = false;
+  bool FRecording = true;
+  std::size_t FRequestCount = 0;
+  std::size_t FConnectionCount = 0;
 };
