@@ -26,3 +26,14 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # The fuzz targets, built with clang, replay their seed corpora once.
 CC=clang CXX=clang++ \
   run_suite build-fuzz -DPROJECT2_BUILD_FUZZERS=ON -DPROJECT2_BUILD_TESTS=OFF -- fuzzers
+# The threads (worker, delivery, GIF animation, shutdown) under
+# ThreadSanitizer, only the tests that exercise them. Qt is not instrumented:
+# tests/tsan.supp ignores the calls made from inside Qt, and nothing of ours.
+# The close tests start child processes from a threaded process, which
+# QProcess does safely (it execs right after the fork): die_after_fork=0.
+cmake -S . -B build-tsan -DPROJECT2_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j"$jobs" --target app_tests close_helper platform_qt_tests gif_tests \
+  picture_pane_tests http_tests
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0" \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 \
+  -R '^(Delivery|Thread|GifAnimator|GifAnimation|Abort|WindowTest|Process|CloseAtStall|FaultTable|PresentationTest)\.'

@@ -208,7 +208,14 @@ TReplyHeader TReplyReader::ReadHeader() {
   std::vector<std::string> lines;
   while (lines.size() < HttpLimits::MaxHeaderLines) {
     auto line = ReadLine();
-    if (!line || line->empty()) break;  // a close ends the header with what came
+    if (!line) {
+      // A close ends the header with the lines that came. The bytes of a line
+      // cut by the close are header text, not body: without dropping them a
+      // framing that reads on would hand them over as the reply's body.
+      FStart = FEnd;
+      break;
+    }
+    if (line->empty()) break;
     lines.push_back(std::move(*line));
   }
   header.Fields = ParseHeaderLines(lines);

@@ -46,6 +46,11 @@ EDeliveryGivenUp::EDeliveryGivenUp() : Exception(DeliveryGivenUpMessage) {}
 
 int DeliveryWakeUpEventType() { return WakeUpEventType; }
 
+bool IsDeliveryWakeUp(const QEvent* event) {
+  std::lock_guard lock(QueueMutex);
+  return event->type() == WakeUpEventType;
+}
+
 void InstallDeliveryTarget(QObject* target) {
   std::lock_guard lock(QueueMutex);
   Target = target;

@@ -16,6 +16,7 @@
 #include <stop_token>
 #include <thread>
 
+class QEvent;
 class QObject;
 
 // Raised in the caller when its call was given up before it ran.
@@ -50,4 +51,9 @@ void WaitForThreadEnd(std::thread& thread);
 // (null removes it) and so names the interface thread.
 void InstallDeliveryTarget(QObject* target);
 int DeliveryWakeUpEventType();
+// Interface thread: whether `event` is a wake-up event. The event was made by
+// the posting thread under the queue's lock, and is read here under that
+// lock too: Qt's own queue locks the hand-over as well, but Qt is not built
+// for ThreadSanitizer, which would otherwise see the read race the write.
+bool IsDeliveryWakeUp(const QEvent* event);
 bool OnInterfaceThread();

@@ -19,7 +19,7 @@ namespace {
 class TDeliveryTarget : public QObject {
 public:
   bool event(QEvent* e) override {
-    if (e->type() != DeliveryWakeUpEventType()) return QObject::event(e);
+    if (!IsDeliveryWakeUp(e)) return QObject::event(e);
     RunQueuedCalls();
     return true;
   }

@@ -82,21 +82,21 @@ std::vector<std::vector<std::string>> TScriptedServer::Connections() const {
 
 std::size_t TScriptedServer::ConnectionCount() const {
   std::lock_guard lock(FMutex);
-  return FConnections.size();
+  return FConnectionCount;
 }
 
 bool TScriptedServer::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(FMutex);
-  return FChanged.wait_for(lock, timeout, [&] { return FRequests.size() >= count; });
+  return FChanged.wait_for(lock, timeout, [&] { return FRequestCount >= count; });
 }
 
 bool TScriptedServer::WaitForConnections(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(FMutex);
-  return FChanged.wait_for(lock, timeout, [&] { return FConnections.size() >= count; });
+  return FChanged.wait_for(lock, timeout, [&] { return FConnectionCount >= count; });
 }
 
 void TScriptedServer::Stop() {
-  std::vector<std::thread> servers;
+  std::vector<TServing> servers;
   {
     std::lock_guard lock(FMutex);
     if (FStopped) return;
@@ -109,7 +109,7 @@ void TScriptedServer::Stop() {
     std::lock_guard lock(FMutex);
     servers.swap(FServers);
   }
-  for (std::thread& server : servers) server.join();
+  for (TServing& server : servers) server.Thread.join();
 }
 
 bool TScriptedServer::WaitFor(int fd, short events, std::chrono::milliseconds limit) {
@@ -129,26 +129,41 @@ void TScriptedServer::AcceptLoop() {
     const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     std::lock_guard lock(FMutex);
+    std::erase_if(FServers, [](TServing& server) {
+      if (!server.Done->load()) return false;
+      server.Thread.join();
+      return true;
+    });
     TConnectionScript script;
     if (!FScripts.empty()) {
       script = std::move(FScripts.front());
       FScripts.pop_front();
     }
-    const std::size_t index = FConnections.size();
-    FConnections.emplace_back();
+    const std::size_t index = FConnectionCount++;
+    if (FRecording) FConnections.emplace_back();
     FChanged.notify_all();
-    FServers.emplace_back([this, fd, index, script = std::move(script)] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, fd, index, done, script = std::move(script)] {
       Serve(fd, index, script);
       ::close(fd);
+      done->store(true);
     });
+    FServers.push_back({std::move(thread), std::move(done)});
   }
+}
+
+void TScriptedServer::CountOnly() {
+  std::lock_guard lock(FMutex);
+  FRecording = false;
 }
 
 void TScriptedServer::Record(std::size_t index, std::string request) {
   std::lock_guard lock(FMutex);
+  ++FRequestCount;
+  FChanged.notify_all();
+  if (!FRecording || index >= FConnections.size()) return;
   FConnections[index].push_back(request);
   FRequests.push_back(std::move(request));
-  FChanged.notify_all();
 }
 
 bool TScriptedServer::ReadRequest(int fd, std::string& pending, std::string& request) {

@@ -10,10 +10,12 @@
 //   server.WaitForRequests(1, std::chrono::seconds(5));
 //   EXPECT_EQ(server.Requests()[0], "POST /form.cgi HTTP/1.0\r\n...");
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -67,6 +69,11 @@ public:
   // True when at least `count` connections were accepted within `timeout`.
   bool WaitForConnections(std::size_t count, std::chrono::milliseconds timeout) const;
 
+  // From now on requests and connections are only counted, no longer
+  // recorded, so a long run's memory does not grow with them: Requests()
+  // and Connections() stop growing; the counts and waits go on.
+  void CountOnly();
+
   // Ends held connections and stops accepting; the destructor calls it.
   void Stop();
 
@@ -93,6 +100,15 @@ private:
   std::deque<TConnectionScript> FScripts;
   std::vector<std::string> FRequests;
   std::vector<std::vector<std::string>> FConnections;
-  std::vector<std::thread> FServers;
+  // One thread per connection; a finished one is joined when the next
+  // connection comes, so a long run holds no dead threads' stacks.
+  struct TServing {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Done;
+  };
+  std::vector<TServing> FServers;
   bool FStopped = false;
+  bool FRecording = true;
+  std::size_t FRequestCount = 0;
+  std::size_t FConnectionCount = 0;
 };
