@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -62,10 +63,34 @@ long VmRssKiB() {
   return value;
 }
 
-long OpenFds() {
-  long count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+// The open descriptors, in two counts: event descriptors, which every
+// thread with an event loop holds (Qt's painting threads among them), and
+// everything else (sockets, pipes, files), which must come back exactly.
+struct TFdCount {
+  long Events = 0;
+  long Others = 0;
+};
+
+TFdCount OpenFds() {
+  TFdCount count;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    (target == "anon_inode:[eventfd]" ? count.Events : count.Others) += 1;
+  }
   return count;
+}
+
+bool SameFds(const TFdCount& a, const TFdCount& b) { return a.Events == b.Events && a.Others == b.Others; }
+
+// What the descriptors lead to, for the failure message.
+std::string DescribeFds() {
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    text += entry.path().filename().string() + "->" + std::filesystem::read_symlink(entry.path(), error).string() + " ";
+  }
+  return text;
 }
 
 // Qt's raster engine fills large areas on threads of Qt's global pool, each
@@ -183,7 +208,7 @@ TEST_F(Soak, TwoThousandPostsHoldMemoryAndDescriptorsSteady) {
   client.HandleRedirects = true;
   TMemoryStream reply;
   ReleaseQtPoolThreads();
-  const long fdsAtStart = OpenFds();
+  const TFdCount fdsAtStart = OpenFds();
   long rssAfterWarmUp = 0;
   int throughWorker = 0;
   int wrong = 0;
@@ -218,10 +243,11 @@ TEST_F(Soak, TwoThousandPostsHoldMemoryAndDescriptorsSteady) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   // The last connections end on the server's side a moment after the client's.
-  long fdsAtEnd = OpenFds();
+  TFdCount fdsAtEnd = OpenFds();
   const auto until = Clock::now() + std::chrono::seconds(2);
-  while (fdsAtEnd != fdsAtStart && Clock::now() < until) {
+  while (!SameFds(fdsAtEnd, fdsAtStart) && Clock::now() < until) {
     QTest::qWait(20);
+    ReleaseQtPoolThreads();  // the wait may paint, and so start pool threads again
     fdsAtEnd = OpenFds();
   }
 
@@ -230,11 +256,16 @@ TEST_F(Soak, TwoThousandPostsHoldMemoryAndDescriptorsSteady) {
   std::printf("[ soak     ] VmRSS after %d posts %ld KiB, after %d posts %ld KiB (%+.2f %%)%s\n", WarmUpPosts,
               rssAfterWarmUp, Posts, rssAtEnd, growth * 100.0,
               ResidentMemoryMeaningful() ? "" : " (AddressSanitizer build: not judged)");
-  std::printf("[ soak     ] open descriptors at the start %ld, at the end %ld; error boxes %d\n", fdsAtStart, fdsAtEnd,
+  std::printf("[ soak     ] open descriptors at the start %ld (+%ld event), at the end %ld (+%ld event); error boxes %d\n",
+              fdsAtStart.Others, fdsAtStart.Events, fdsAtEnd.Others, fdsAtEnd.Events,
               boxes);
 
   EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
-  EXPECT_EQ(fdsAtEnd, fdsAtStart);
+  EXPECT_EQ(fdsAtEnd.Others, fdsAtStart.Others) << DescribeFds();
+  // Qt paints on threads of a pool of its own that idle threads leave only
+  // after 30 s, each with an event descriptor: at most one per core more.
+  // A descriptor lost per post would be hundreds.
+  EXPECT_LE(fdsAtEnd.Events, fdsAtStart.Events + QThread::idealThreadCount()) << DescribeFds();
   if (ResidentMemoryMeaningful()) {
     EXPECT_LE(growth, RssGrowthLimit) << rssAfterWarmUp << " KiB -> " << rssAtEnd << " KiB";
   }
