@@ -40,23 +40,6 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
-std::string TMemo::UniformLineBreaks(const std::string& bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 16);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r') {
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      out += LineBreak;
-    } else if (c == '\n') {
-      out += LineBreak;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string TMemo::Text() const {
   std::string out;
   out.reserve(FText.size());

@@ -21,9 +21,6 @@ public:
   // The text the pane holds, with CR LF line breaks.
   std::string Text() const;
 
-  // CR LF, lone CR and lone LF each to CR LF.
-  static std::string UniformLineBreaks(const std::string& bytes);
-
 protected:
   void keyPressEvent(QKeyEvent* event) override;
 

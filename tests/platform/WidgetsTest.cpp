@@ -23,7 +23,11 @@ TEST(Memo, LineBreaksMadeUniform) {
       {"a\r\r\nb", "a\r\n\r\nb", "CR CR LF is two breaks"},
       {"\r", "\r\n", "CR at the very end"},
   };
-  for (const Row& r : rows) EXPECT_EQ(TMemo::UniformLineBreaks(r.in), r.wanted) << r.why;
+  for (const Row& r : rows) {
+    TMemo memo;
+    memo.SetText(r.in);
+    EXPECT_EQ(memo.Text(), r.wanted) << r.why;
+  }
 }
 
 TEST(Memo, TextEndsAtFirstZeroAndSameTextKeepsTheSelection) {
