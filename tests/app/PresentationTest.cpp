@@ -5,6 +5,7 @@
 #include "../platform/ErrorBoxRecorder.h"
 #include "PictureFixtures.h"
 #include "ScriptedServer.h"
+#include "ShownWindowTest.h"
 #include "Unit2.h"
 #include "pictures/TGIFImage.h"
 #include "pictures/TJPEGImage.h"
@@ -32,16 +33,8 @@ namespace {
 using namespace picture_fixtures;
 constexpr int WaitMs = 5000;
 
-class PresentationTest : public ::testing::Test {
+class PresentationTest : public ShownWindowTest {
 protected:
-  void SetUp() override {
-    form = std::make_unique<TForm1>();
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  }
-  void TearDown() override { form.reset(); }
-
   void Deliver(const std::string& reply) {
     TMemoryStream stream;
     stream.Write(reply.data(), reply.size());
@@ -52,7 +45,6 @@ protected:
   QWidget* Front() const { return form->pageHTML->currentWidget(); }
 
   TErrorBoxRecorder boxes;
-  std::unique_ptr<TForm1> form;
 };
 
 enum class Outcome { Text, Picture, Fails };

@@ -1,5 +1,6 @@
 #include "../platform/ErrorBoxRecorder.h"
 #include "SampleThread.h"
+#include "ShownWindowTest.h"
 #include "Unit2.h"
 #include "ScriptedServer.h"
 #include "http/FormBody.h"
@@ -42,16 +43,8 @@ std::string ExpectedBody(std::vector<std::string> lines) {
   return BuildFormBody(list);
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public ShownWindowTest {
 protected:
-  void SetUp() override {
-    form = std::make_unique<TForm1>();
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  }
-  void TearDown() override { form.reset(); }
-
   void Post(const std::string& url, std::vector<std::string> lines) {
     for (auto& l : lines) form->vledtParam->AppendLine(l);
     form->edtURL->setText(QString::fromStdString(url));
@@ -71,7 +64,6 @@ protected:
 
   TErrorBoxRecorder boxes;
   TScriptedServer server;
-  std::unique_ptr<TForm1> form;
 };
 
 TEST_F(WindowTest, LayoutAtDesignSizeAndAfterResize) {
