@@ -48,3 +48,8 @@ done
 mkdir -p "$out/jpeg"
 cmake --build "$build" --target jpeg_seeds >/dev/null
 "$build/fuzz/jpeg_seeds" "$out/jpeg"
+
+# Cookies: the first line is the request's host (user:password@ first gives
+# credentials), every other line a reply header line.
+seed cookies credentials-401 'alice:secret@srv\nWWW-Authenticate: Basic realm="x"\nSet-Cookie: s=1; Max-Age=60'
+seed cookies expires-and-max-age 'srv.example\nSet-Cookie: a=1; Expires=Sun, 06 Nov 1994 08:49:37 GMT\nSet-Cookie: b=2; Max-Age=99999999999999999999; Path=/app\nSet-Cookie2: c=3; Domain=.example'
