@@ -53,3 +53,4 @@ cmake --build "$build" --target jpeg_seeds >/dev/null
 # credentials), every other line a reply header line.
 seed cookies credentials-401 'alice:secret@srv\nWWW-Authenticate: Basic realm="x"\nSet-Cookie: s=1; Max-Age=60'
 seed cookies expires-and-max-age 'srv.example\nSet-Cookie: a=1; Expires=Sun, 06 Nov 1994 08:49:37 GMT\nSet-Cookie: b=2; Max-Age=99999999999999999999; Path=/app\nSet-Cookie2: c=3; Domain=.example'
+seed reply two-on-one-connection 'HTTP/1.0 302 Moved\r\nLocation: /b\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nabHTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nxyz'
