@@ -2,7 +2,9 @@
 // start of a second pass is drawn too) and takes a few steps of the
 // animation's timing. The decode budget is smaller than the program's, so a
 // picture that would legitimately take up to that budget does not trip the
-// fuzzer's own memory limit; the limit checks themselves are the same code.
+// fuzzer's own memory limit, and a picture near the budget (a canvas of
+// millions of pixels drawn twice) does not slow every run; the limit checks
+// themselves are the same code.
 
 #include "pictures/gif/GifErrors.h"
 #include "pictures/gif/GifReader.h"
@@ -15,7 +17,7 @@
 #include <span>
 
 namespace {
-constexpr std::size_t FuzzDecodeBudget = std::size_t{64} << 20;
+constexpr std::size_t FuzzDecodeBudget = std::size_t{16} << 20;
 constexpr int ScheduleSteps = 64;
 }  // namespace
 
