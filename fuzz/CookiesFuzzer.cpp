@@ -1,15 +1,21 @@
 // Drives the cookie code with reply headers of any shape: every line of the
 // input is a header line ("Name: value"); the cookies they set are stored for
 // a host taken from the first line, then chosen for a few requests, and the
-// date reader sees every value on its own.
+// date reader sees every value on its own. The same header then goes through
+// the session state the client talks to: a first line of "user:password@host"
+// gives credentials as a URL would, and the WWW-Authenticate values decide on
+// a 401.
 
 #include "http/cookies/InternetDate.h"
+#include "http/cookies/TClientSessionState.h"
 #include "http/cookies/TCookieStore.h"
+#include "platform/NameComparison.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -42,5 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)store.CookieValue(host, directory, now + 20);
     (void)store.CookieValue("www." + host, directory, now + 1000000);
   }
+
+  TClientSessionState session([] { return now + 30; });
+  const std::size_t at = host.rfind('@');
+  const std::string userInfo = at == std::string::npos ? std::string() : host.substr(0, at);
+  const std::string sessionHost = at == std::string::npos ? host : host.substr(at + 1);
+  const std::size_t colon = userInfo.find(':');
+  const TUrlOrigin origin{"http", sessionHost, ""};
+  if (!userInfo.empty()) {
+    session.TakeCredentials(origin, userInfo.substr(0, colon),
+                            colon == std::string::npos ? std::string() : userInfo.substr(colon + 1));
+  }
+  session.StoreCookies(header, sessionHost);
+  std::vector<std::string> challenges;
+  for (const THeaderField& field : header) {
+    if (SameName(field.Name, "WWW-Authenticate")) challenges.push_back(field.Value);
+  }
+  (void)session.AcceptUnauthorized(challenges, origin);
+  (void)session.AuthorizationValue(origin);
+  (void)session.AuthorizationValue(TUrlOrigin{"http", sessionHost, "81"});
+  (void)session.CookieValue(sessionHost, "/");
   return 0;
 }

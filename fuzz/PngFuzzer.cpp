@@ -1,0 +1,65 @@
+// Drives the PNG reader with any bytes; its own failures are expected.
+//
+// Every chunk carries a CRC that the reader checks, so nearly every mutation
+// inside a chunk would fail at the first CRC and never reach inflate, the
+// row filters or the colour expansion. Each input is therefore read twice:
+// as it is, and with every chunk's CRC recomputed (PNG standard, ISO/IEC 15948, 5.3:
+// CRC-32 over the chunk type and data), following the chunk lengths as far
+// as they fit the input.
+
+#include "pictures/png/PngErrors.h"
+#include "pictures/png/PngReader.h"
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace {
+constexpr std::size_t SignatureSize = 8;
+constexpr std::size_t LengthSize = 4;
+constexpr std::size_t TypeSize = 4;
+constexpr std::size_t CrcSize = 4;
+
+std::uint32_t ReadBigEndian(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+void WriteBigEndian(std::uint8_t* p, std::uint32_t value) {
+  p[0] = std::uint8_t(value >> 24);
+  p[1] = std::uint8_t(value >> 16);
+  p[2] = std::uint8_t(value >> 8);
+  p[3] = std::uint8_t(value);
+}
+
+std::vector<std::uint8_t> WithCrcsRepaired(std::span<const std::uint8_t> file) {
+  std::vector<std::uint8_t> bytes(file.begin(), file.end());
+  std::size_t at = SignatureSize;
+  while (at + LengthSize + TypeSize + CrcSize <= bytes.size()) {
+    const std::size_t length = ReadBigEndian(&bytes[at]);
+    if (length > bytes.size() - at - LengthSize - TypeSize - CrcSize) break;
+    const std::uint8_t* typeAndData = &bytes[at + LengthSize];
+    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), typeAndData, static_cast<uInt>(TypeSize + length)));
+    WriteBigEndian(&bytes[at + LengthSize + TypeSize + length], crc);
+    at += LengthSize + TypeSize + length + CrcSize;
+  }
+  return bytes;
+}
+
+void Read(std::span<const std::uint8_t> file) {
+  try {
+    const PngPicture picture = ReadPng(file);
+    (void)picture;
+  } catch (const Exception&) {
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> file(data, size);
+  Read(file);
+  Read(WithCrcsRepaired(file));
+  return 0;
+}

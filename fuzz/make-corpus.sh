@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Makes the seed corpora in fuzz/corpus/: a handful of small inputs per
+# target. Text seeds are written here; GIF and PNG seeds are picked from the
+# public suites beside the checkout (../shared); JPEG seeds come from the test
+# suite's encoder (the jpeg_seeds program of a fuzz build).
+#   fuzz/make-corpus.sh [BUILD_DIR]   (default build-fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-fuzz}"
+shared=../shared
+out=fuzz/corpus
+
+seed() { mkdir -p "$out/$1"; printf '%b' "$3" >"$out/$1/$2"; }
+
+# URLs: one per line, merged in order into the current URL.
+seed url plain 'http://example.com/'
+seed url port-query 'http://host:8080/a/b/doc.php?x=1&y=2'
+seed url relative-redirect 'http://h/dir/sub/page\n../up/other?q\n/abs/path\nsame'
+seed url credentials 'http://user:pa:ss@host:81/private/\n//other.host/x'
+seed url https-and-odd-port 'https://secure/\nhttp://h:080/\nhttp://h:99999999999999999999/'
+seed url equals-query 'http://h/a=b/c\nh2/x\n:\n@'
+seed url dot-segments 'http://h/a/./b/../../../c//d/\n..\n../../..'
+
+# Replies: everything the server sends before it closes.
+seed reply length 'HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Type: text/html\r\n\r\nhello'
+seed reply chunked 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n0\r\nTrailer: x\r\n\r\n'
+seed reply until-close 'HTTP/1.0 200 OK\nServer: s\n\nbody until the close'
+seed reply redirect 'HTTP/1.1 302 Found\r\nLocation: /next\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n'
+seed reply no-content 'HTTP/1.0 204 No Content\r\nSet-Cookie: a=b; Path=/\r\n\r\n'
+seed reply unauthorized 'HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm="r"\r\nContent-Length: 3\r\n\r\nno!'
+seed reply folded 'HTTP/1.0 500 Oops\r\nX-Long: one\r\n two\r\n\tthree\r\nContent-Length: 99\r\n\r\nshort'
+seed reply cut-chunk 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffff\r\nabc'
+
+# GIF: small files of the public suite, one per feature.
+mkdir -p "$out/gif" "$out/png"
+for name in animation animation-speed dispose-restore-previous dispose-restore-background depth1 depth3 \
+            extra-data four-colors gif87a image-inside-bg image-outside-bg \
+            interlace local-color-table loop-infinite loop-animexts missing-pixels no-clear-and-eoi \
+            plain-text transparent 4095-codes-clear invalid-code zero-size; do
+  cp "$shared/gif-test-suite/$name.gif" "$out/gif/"
+done
+# PNG: every colour type and depth, interlaced, tRNS, gAMA, and a few broken.
+for name in basn0g01 basn0g16 basn2c16 basn3p08 basn4a08 basn6a16 basi0g04 basi3p02 \
+            basi6a08 tbbn3p08 tbrn2c08 g03n2c08 s01i3p01 s09n3p02 z00n2c08 xcrn0g04 xd0n2c08; do
+  cp "$shared/pngsuite/$name.png" "$out/png/"
+done
+# JPEG: from the encoder recipes.
+mkdir -p "$out/jpeg"
+cmake --build "$build" --target jpeg_seeds >/dev/null
+"$build/fuzz/jpeg_seeds" "$out/jpeg"
+
+# Cookies: the first line is the request's host (user:password@ first gives
+# credentials), every other line a reply header line.
+seed cookies credentials-401 'alice:secret@srv\nWWW-Authenticate: Basic realm="x"\nSet-Cookie: s=1; Max-Age=60'
+seed cookies expires-and-max-age 'srv.example\nSet-Cookie: a=1; Expires=Sun, 06 Nov 1994 08:49:37 GMT\nSet-Cookie: b=2; Max-Age=99999999999999999999; Path=/app\nSet-Cookie2: c=3; Domain=.example'
+seed reply two-on-one-connection 'HTTP/1.0 302 Moved\r\nLocation: /b\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nabHTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nxyz'
