@@ -11,4 +11,6 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DPROJECT2_BUILD_FUZZERS=ON -DPROJ
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --target "${name}_fuzzer" -j"$(nproc)"
 mkdir -p "build-fuzz/corpus/$name"
-exec "build-fuzz/fuzz/${name}_fuzzer" "build-fuzz/corpus/$name" "fuzz/corpus/$name" "$@"
+# Memory limits make a blow-up a finding; the readers may take up to 1 GiB.
+exec "build-fuzz/fuzz/${name}_fuzzer" -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+  "build-fuzz/corpus/$name" "fuzz/corpus/$name" "$@"

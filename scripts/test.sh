@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the plain build, then
-# the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: the plain build, the
+# same suite with AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# targets, and the thread tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -26,6 +27,17 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # The fuzz targets, built with clang, replay their seed corpora once.
 CC=clang CXX=clang++ \
   run_suite build-fuzz -DPROJECT2_BUILD_FUZZERS=ON -DPROJECT2_BUILD_TESTS=OFF -- fuzzers
+# Then a short fresh run of each, a minute in all; what they find new stays
+# in a scratch folder, the seeds are only read.
+for target in url reply cookies gif png jpeg; do
+  scratch=$(mktemp -d)
+  status=0
+  build-fuzz/fuzz/${target}_fuzzer -max_total_time=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=60 \
+    -print_final_stats=1 "$scratch" "fuzz/corpus/$target" >"$scratch.log" 2>&1 || status=$?
+  grep -E '^Done' "$scratch.log" | sed "s/^/fuzz $target: /"
+  if [ "$status" -ne 0 ]; then tail -n 40 "$scratch.log"; echo "fuzz target $target failed" >&2; exit 1; fi
+  rm -rf "$scratch" "$scratch.log"
+done
 # The threads (worker, delivery, GIF animation, shutdown) under
 # ThreadSanitizer, only the tests that exercise them. Qt is not instrumented:
 # tests/tsan.supp ignores the calls made from inside Qt, and nothing of ours.
