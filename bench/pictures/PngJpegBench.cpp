@@ -8,6 +8,7 @@
 #include "pictures/jpeg/JpegDecoder.h"
 #include "pictures/jpeg/JpegSource.h"
 #include "pictures/png/PngReader.h"
+#include "../../tests/pictures/jpeg/JpegFixtureEncoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,34 +70,13 @@ Bytes GenerateLargePng() {
 }
 
 Bytes GenerateLargeJpeg() {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = LargeJpegWidth;
-  info.image_height = LargeJpegHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, LargeJpegQuality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(LargeJpegWidth * 3);
-  std::uint32_t noise = 7;
-  for (int y = 0; y < LargeJpegHeight; ++y) {
-    for (int x = 0; x < LargeJpegWidth; ++x) {
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = PhotoLikeSample(x, y, c, noise);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes file(out, out + size);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-  return file;
+  jpeg_fixture::Recipe recipe;
+  recipe.Width = LargeJpegWidth;
+  recipe.Height = LargeJpegHeight;
+  recipe.Quality = LargeJpegQuality;
+  // The encoder asks for the samples row by row, so the noise runs in order.
+  recipe.Sample = [noise = std::uint32_t{7}](int x, int y, int c) mutable { return PhotoLikeSample(x, y, c, noise); };
+  return jpeg_fixture::Encode(recipe);
 }
 
 void PngOurs(benchmark::State& state, const Bytes& file) {
