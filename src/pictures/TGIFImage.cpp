@@ -31,7 +31,6 @@ void TGIFImage::LoadFromStream(TMemoryStream& stream) {
 int TGIFImage::Width() const { return FPicture ? FPicture->FWidth : 0; }
 int TGIFImage::Height() const { return FPicture ? FPicture->FHeight : 0; }
 bool TGIFImage::AnimationOver() const { return FAnimator && FAnimator->Finished(); }
-std::size_t TGIFImage::FrameCount() const { return FPicture ? FPicture->FFrames.size() : 0; }
 
 std::unique_ptr<TGraphic> TGIFImage::Clone() const {
   auto copy = std::make_unique<TGIFImage>(FClockFactory);

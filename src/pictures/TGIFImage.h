@@ -49,7 +49,6 @@ public:
   // animation of its own.
   std::unique_ptr<TGraphic> Clone() const override;
 
-  std::size_t FrameCount() const;
   // True while a painter thread exists for this picture.
   bool Animating() const { return FAnimator != nullptr; }
   // True once the painter has played its last pass and ended.
