@@ -5,49 +5,41 @@
 #include "platform/ErrorBox.h"
 #include "platform/TApplication.h"
 
-#include <thread>
-
 namespace {
 
-// Sets FLooping false however the run ends: the last step of the clean-up.
-class TLoopingGuard {
+// Holds FLooping true for the run and, however the run ends, runs its
+// clean-up and only then lets FLooping fall: the flag's fall is the last step.
+class TRunScope {
 public:
-  explicit TLoopingGuard(std::atomic<bool>& flag) : FFlag(flag) { FFlag.store(true); }
-  ~TLoopingGuard() { FFlag.store(false); }
-  TLoopingGuard(const TLoopingGuard&) = delete;
-  TLoopingGuard& operator=(const TLoopingGuard&) = delete;
+  TRunScope(std::atomic<bool>& looping, std::function<void()> cleanUp)
+      : FLooping(looping), FCleanUp(std::move(cleanUp)) {
+    FLooping.store(true);
+  }
+  ~TRunScope() {
+    FCleanUp();
+    FLooping.store(false);
+  }
+  TRunScope(const TRunScope&) = delete;
+  TRunScope& operator=(const TRunScope&) = delete;
 
 private:
-  std::atomic<bool>& FFlag;
-};
-
-// Runs the clean-up step however the run ends.
-class TCleanup {
-public:
-  explicit TCleanup(std::function<void()> step) : FStep(std::move(step)) {}
-  ~TCleanup() { FStep(); }
-  TCleanup(const TCleanup&) = delete;
-  TCleanup& operator=(const TCleanup&) = delete;
-
-private:
-  std::function<void()> FStep;
+  std::atomic<bool>& FLooping;
+  std::function<void()> FCleanUp;
 };
 
 }  // namespace
 
 TSampleThread::TSampleThread() { Start(); }
 
-TSampleThread::~TSampleThread() {
-  Terminate();
-  AbortPost();
-  WaitFor();  // before the members Execute uses go
-}
+TSampleThread::~TSampleThread() { TerminateAndWaitFor(); }
 
 void TSampleThread::SetRequest(const std::string& URL, const TStringList& Params) {
   std::lock_guard lock(FPendingLock);
   FPendingURL = URL;
   FPendingParams.AddStrings(Params);
 }
+
+void TSampleThread::TerminatedSet() { AbortPost(); }
 
 void TSampleThread::AbortPost() {
   std::lock_guard lock(FClientLock);
@@ -63,6 +55,14 @@ void TSampleThread::PublishClient(TIdHTTP* client) {
 
 void TSampleThread::DoReply() {
   if (FOnReply) FOnReply(this, *FReplyData);
+}
+
+void TSampleThread::DoPostState(bool posting) {
+  if (FOnPostState) FOnPostState(this, posting);
+}
+
+void TSampleThread::QueuePostState(bool posting) {
+  Queue([this, posting] { DoPostState(posting); });
 }
 
 bool TSampleThread::StopRequested() const { return Terminated() || (Application && Application->Terminated()); }
@@ -86,11 +86,40 @@ void TSampleThread::ReportFailure(const std::string& message) {
   Synchronize([message] { ShowErrorBox(message); });
 }
 
+void TSampleThread::PostAndDeliver(TIdHTTP& client, const std::string& url, TStringList& params) {
+  // The cue is queued, never waited for, so it cannot hold the worker. It
+  // ends after the reply has been shown, and before a failure's box.
+  QueuePostState(true);
+  bool posted = false;
+  try {
+    FReplyData->Clear();
+    client.Post(url, params, *FReplyData);
+    posted = true;
+    ClearRequest();
+    if (FReplyData->Size() > 0) {
+      FReplyData->SetPosition(0);
+      Synchronize([this] { DoReply(); });
+    }
+    // Between posts a reply lives in the pane alone.
+    FReplyData->Clear();
+    QueuePostState(false);
+  } catch (const EDeliveryGivenUp&) {
+    QueuePostState(false);
+    throw;  // only a stop gives a delivery up
+  } catch (const std::exception& failure) {
+    FReplyData->Clear();
+    QueuePostState(false);
+    if (StopRequested()) return;  // an aborted post at the stop
+    // The failed request is dropped, not retried in a loop.
+    if (!posted) ClearRequest();
+    ReportFailure(failure.what());
+  }
+}
+
 void TSampleThread::Execute() {
-  TLoopingGuard looping(FLooping);
   std::unique_ptr<TIdHTTP> client;
   // Clean-up order: the client, then the reply buffer, then FLooping.
-  TCleanup cleanup([&] {
+  TRunScope run(FLooping, [&] {
     PublishClient(nullptr);
     client.reset();
     FReplyData.reset();
@@ -103,27 +132,8 @@ void TSampleThread::Execute() {
     while (!StopRequested()) {
       std::string url;
       TStringList params;
-      if (TakeRequest(url, params)) {
-        bool posted = false;
-        try {
-          FReplyData->Clear();
-          client->Post(url, params, *FReplyData);
-          posted = true;
-          ClearRequest();
-          if (FReplyData->Size() > 0) {
-            FReplyData->SetPosition(0);
-            Synchronize([this] { DoReply(); });
-          }
-        } catch (const EDeliveryGivenUp&) {
-          throw;  // only a stop gives a delivery up
-        } catch (const std::exception& failure) {
-          if (StopRequested()) break;  // an aborted post at the stop
-          // The failed request is dropped, not retried in a loop.
-          if (!posted) ClearRequest();
-          ReportFailure(failure.what());
-        }
-      }
-      std::this_thread::sleep_for(PollInterval);
+      if (TakeRequest(url, params)) PostAndDeliver(*client, url, params);
+      Pause(PollInterval);
     }
   } catch (const EDeliveryGivenUp&) {
     // The stop came while a delivery waited: nothing more to show.

@@ -4,7 +4,6 @@
 #include "pictures/TGIFImage.h"
 #include "pictures/TJPEGImage.h"
 #include "pictures/TPNGObject.h"
-#include "platform/Delivery.h"
 #include "platform/TImage.h"
 #include "platform/TMemo.h"
 #include "platform/TMemoryStream.h"
@@ -86,16 +85,16 @@ TForm1::~TForm1() { FormDestroy(nullptr); }
 void TForm1::FormCreate(TObject*) {
   FWorker = std::make_unique<TSampleThread>();
   FWorker->FOnReply = [this](TObject* Sender, TMemoryStream& Stream) { HandleReply(Sender, Stream); };
+  FWorker->FOnPostState = [this](TObject* Sender, bool Posting) { HandlePostState(Sender, Posting); };
 }
 
 void TForm1::FormDestroy(TObject*) {
-  if (!FWorker) return;
-  FWorker->Terminate();
-  // A post blocked on a silent server would hold the stop for ever.
-  FWorker->AbortPost();
-  // Queued calls keep running meanwhile, so a worker waiting on one ends.
-  DeliverWhileWaiting([this] { return !FWorker->FLooping.load(); }, TSampleThread::PollInterval);
+  // The worker's destructor is the whole stop: it wakes the worker's pause,
+  // aborts a post and gives up a delivery not yet begun, then waits for the
+  // end while queued calls keep running.
   FWorker.reset();
+  // The stop drops the worker's last "post ended" if it had not run yet.
+  FBusyCursor.Show(false);
 }
 
 void TForm1::btnGetClick(TObject*) {
@@ -147,6 +146,8 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   memoHTML->SetText(std::string(Stream.Memory(), static_cast<std::size_t>(Stream.Size())));
   SetActivePage(*pageHTML, tabSource);
 }
+
+void TForm1::HandlePostState(TObject*, bool Posting) { FBusyCursor.Show(Posting); }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -5,6 +5,7 @@
 // Layout, captions, accelerators and tab order come from Unit2.ui.
 
 #include "platform/TAnchors.h"
+#include "platform/TBusyCursor.h"
 #include "platform/TGraphic.h"
 
 #include <QWidget>
@@ -62,6 +63,8 @@ public:
   void btnAddClick(TObject* Sender);
   void btnDeleteClick(TObject* Sender);
   void HandleReply(TObject* Sender, TMemoryStream& Stream);
+  // The busy pointer while a post is under way.
+  void HandlePostState(TObject* Sender, bool Posting);
 
   // For the stop and for tests: the worker, or null.
   TSampleThread* Worker() const { return FWorker.get(); }
@@ -77,5 +80,6 @@ private:
 
   std::unique_ptr<Ui::TForm1> FUi;
   TAnchors FAnchors;
+  TBusyCursor FBusyCursor;
   std::unique_ptr<TSampleThread> FWorker;
 };

@@ -1,5 +1,7 @@
 #include "platform/Delivery.h"
 
+#include "platform/ErrorBox.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -16,6 +18,9 @@ constexpr char DeliveryGivenUpMessage[] = "The call to the interface thread was 
 
 struct TQueuedCall {
   std::function<void()> Call;
+  // Set only for a call nobody waits for (QueueOnInterfaceThread).
+  const void* Owner = nullptr;
+  bool Waited = true;
   std::exception_ptr Error;
   bool Finished = false;
   bool GivenUp = false;
@@ -31,6 +36,15 @@ std::thread::id InterfaceThreadId;
 unsigned WakeCount = 0;
 
 const int WakeUpEventType = QEvent::registerEventType();
+
+// Appends the call and wakes the interface thread; the caller holds QueueMutex.
+void EnqueueLocked(std::shared_ptr<TQueuedCall> call) {
+  Queue.push_back(std::move(call));
+  ++WakeCount;
+  // postEvent is thread-safe; the event is merely a nudge, the queue is the
+  // truth, so a lost or doubled nudge is harmless.
+  if (Target) QCoreApplication::postEvent(Target, new QEvent(static_cast<QEvent::Type>(WakeUpEventType)));
+}
 
 std::shared_ptr<TQueuedCall> TakeOldest() {
   std::lock_guard lock(QueueMutex);
@@ -72,11 +86,7 @@ void RunOnInterfaceThread(std::function<void()> call, std::stop_token giveUp) {
   {
     std::lock_guard lock(QueueMutex);
     if (giveUp.stop_requested()) throw EDeliveryGivenUp();
-    Queue.push_back(queued);
-    ++WakeCount;
-    // postEvent is thread-safe; the event is merely a nudge, the queue is the
-    // truth, so a lost or doubled nudge is harmless.
-    if (Target) QCoreApplication::postEvent(Target, new QEvent(static_cast<QEvent::Type>(WakeUpEventType)));
+    EnqueueLocked(queued);
   }
   InterfaceWake.notify_all();
 
@@ -98,6 +108,25 @@ void RunOnInterfaceThread(std::function<void()> call, std::stop_token giveUp) {
   if (queued->Error) std::rethrow_exception(queued->Error);
 }
 
+void QueueOnInterfaceThread(std::function<void()> call, const void* owner) {
+  auto queued = std::make_shared<TQueuedCall>();
+  queued->Call = std::move(call);
+  queued->Owner = owner;
+  queued->Waited = false;
+  {
+    std::lock_guard lock(QueueMutex);
+    EnqueueLocked(std::move(queued));
+  }
+  InterfaceWake.notify_all();
+}
+
+void RemoveQueuedCalls(const void* owner) {
+  std::lock_guard lock(QueueMutex);
+  std::erase_if(Queue, [owner](const std::shared_ptr<TQueuedCall>& queued) {
+    return !queued->Waited && queued->Owner == owner;
+  });
+}
+
 void RunQueuedCalls() {
   // One at a time: a call may open a modal loop that runs the rest itself.
   while (auto queued = TakeOldest()) {
@@ -105,6 +134,11 @@ void RunQueuedCalls() {
       queued->Call();
     } catch (...) {
       queued->Error = std::current_exception();
+    }
+    if (!queued->Waited) {
+      // Nobody waits to take it over, so it ends here like a handler's.
+      if (queued->Error) ShowException(queued->Error);
+      continue;
     }
     {
       std::lock_guard lock(QueueMutex);

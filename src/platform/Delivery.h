@@ -9,6 +9,10 @@
 // (DeliverWhileWaiting / WaitForThreadEnd). A caller can give a queued call up
 // through a stop token, so a stop never waits on a call that the interface
 // thread will not run.
+//
+// A call can also be queued without waiting (QueueOnInterfaceThread): it runs
+// in the same order as the waited-for ones, and its owner removes it if it is
+// still waiting when the owner goes.
 
 #include "platform/Exception.h"
 
@@ -30,6 +34,16 @@ public:
 // has not started is taken out of the queue and EDeliveryGivenUp raised; a
 // call already running is waited for.
 void RunOnInterfaceThread(std::function<void()> call, std::stop_token giveUp = {});
+
+// Queues `call` for the interface thread and returns at once, also on the
+// interface thread itself, so the order of calls is kept. `owner` tags the
+// call for RemoveQueuedCalls: a call that refers to its owner must be removed
+// before the owner goes. An exception the call raises is shown in the
+// standard error box, as one escaping a handler would be.
+void QueueOnInterfaceThread(std::function<void()> call, const void* owner);
+
+// Takes every call of `owner` that has not started out of the queue.
+void RemoveQueuedCalls(const void* owner);
 
 // Interface thread: runs every call queued so far, oldest first.
 void RunQueuedCalls();

@@ -177,7 +177,6 @@ TEST_F(FaultTable, SilentServerHoldsThePostUntilItIsAborted) {
 
   const auto start = Clock::now();
   worker->Terminate();
-  worker->AbortPost();
   DeliverWhileWaiting([&] { return !worker->FLooping.load(); }, 10ms);
   EXPECT_LT(Clock::now() - start, 500ms);
   EXPECT_TRUE(boxes.Boxes.empty()) << "an abort at the stop is no failure to show";
