@@ -38,14 +38,20 @@ for target in url reply cookies gif png jpeg; do
   if [ "$status" -ne 0 ]; then tail -n 40 "$scratch.log"; echo "fuzz target $target failed" >&2; exit 1; fi
   rm -rf "$scratch" "$scratch.log"
 done
-# The threads (worker, delivery, GIF animation, shutdown) under
-# ThreadSanitizer, only the tests that exercise them. Qt is not instrumented:
-# tests/tsan.supp ignores the calls made from inside Qt, and nothing of ours.
-# The close tests start child processes from a threaded process, which
-# QProcess does safely (it execs right after the fork): die_after_fork=0.
+# The tests that run threads of ours (worker, delivery, GIF animation,
+# shutdown) under ThreadSanitizer: those labelled "threads" in
+# tests/**/CMakeLists.txt, so a renamed test cannot drop out of the stage.
+# Everything is built, since a labelled program left unbuilt would count as
+# a test without the label. Qt is not instrumented: tests/tsan.supp ignores
+# the calls made from inside Qt, and nothing of ours. The close tests start
+# child processes from a threaded process, which QProcess does safely (it
+# execs right after the fork): die_after_fork=0. At exit ThreadSanitizer
+# sleeps a second whenever any other thread still lives (atexit_sleep_ms);
+# Qt's pool threads are often still on their way out then, having been
+# joined but not yet gone, and all of ours are joined before the exit, so
+# that second only made a close take 1000 ms more now and then:
+# atexit_sleep_ms=0.
 cmake -S . -B build-tsan -DPROJECT2_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j"$jobs" --target app_tests close_helper platform_qt_tests gif_tests \
-  picture_pane_tests http_tests
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0" \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 \
-  -R '^(Delivery|Thread|GifAnimator|GifAnimation|Abort|WindowTest|Process|CloseAtStall|FaultTable|PresentationTest)\.'
+cmake --build build-tsan -j"$jobs"
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 atexit_sleep_ms=0" \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 -L threads --no-tests=error

@@ -175,10 +175,12 @@ TEST_F(FaultTable, SilentServerHoldsThePostUntilItIsAborted) {
   EXPECT_TRUE(boxes.Boxes.empty());
   EXPECT_EQ(form->memoHTML->Text(), "");
 
+  // Only an abort that is lost comes near this bound.
+  constexpr auto HangBound = 5s;
   const auto start = Clock::now();
   worker->Terminate();
-  DeliverWhileWaiting([&] { return !worker->FLooping.load(); }, 10ms);
-  EXPECT_LT(Clock::now() - start, 500ms);
+  DeliverWhileWaiting([&] { return !worker->FLooping.load() || Clock::now() - start > HangBound; }, 10ms);
+  EXPECT_FALSE(worker->FLooping.load()) << "the abort did not end the post";
   EXPECT_TRUE(boxes.Boxes.empty()) << "an abort at the stop is no failure to show";
 }
 

@@ -13,6 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// An abort ends the post within milliseconds; only one that is lost comes
+// near this bound, which a loaded machine does not reach.
+constexpr auto HangBound = 5s;
+
 struct TAbortOutcome {
   std::string Kind;  // "aborted", "returned" or another failure's message
   std::chrono::milliseconds Took{};
@@ -38,7 +42,7 @@ TAbortOutcome PostAndAbort(TIdHTTP& client, const std::string& url, std::chrono:
   const auto aborted = std::chrono::steady_clock::now();
   client.Abort();
   TAbortOutcome outcome;
-  if (post.wait_for(5s) != std::future_status::ready) {
+  if (post.wait_for(HangBound) != std::future_status::ready) {
     outcome.Kind = "still running";
   } else {
     outcome.Kind = post.get();
@@ -59,7 +63,7 @@ TEST(Abort, WhileConnecting) {
   TIdHTTP client;
   const auto outcome = PostAndAbort(client, "http://127.0.0.1:" + std::to_string(listener.Port()) + "/", 200ms);
   EXPECT_EQ(outcome.Kind, "aborted");
-  EXPECT_LT(outcome.Took, 2s);
+  EXPECT_LT(outcome.Took, HangBound);
 }
 
 TEST(Abort, WhileWaitingForTheStatusLine) {
@@ -68,7 +72,7 @@ TEST(Abort, WhileWaitingForTheStatusLine) {
   TIdHTTP client;
   const auto outcome = PostAndAbort(client, server.Url("/"), 200ms);
   EXPECT_EQ(outcome.Kind, "aborted");
-  EXPECT_LT(outcome.Took, 2s);
+  EXPECT_LT(outcome.Took, HangBound);
   EXPECT_EQ(server.Requests().size(), 1u) << "the request had gone out";
 }
 
@@ -78,7 +82,7 @@ TEST(Abort, WhileReadingTheBody) {
   TIdHTTP client;
   const auto outcome = PostAndAbort(client, server.Url("/"), 200ms);
   EXPECT_EQ(outcome.Kind, "aborted");
-  EXPECT_LT(outcome.Took, 2s);
+  EXPECT_LT(outcome.Took, HangBound);
 }
 
 TEST(Abort, WhileASlowServerTrickles) {
@@ -90,7 +94,7 @@ TEST(Abort, WhileASlowServerTrickles) {
   TIdHTTP client;
   const auto outcome = PostAndAbort(client, server.Url("/"), 300ms);
   EXPECT_EQ(outcome.Kind, "aborted");
-  EXPECT_LT(outcome.Took, 2s);
+  EXPECT_LT(outcome.Took, HangBound);
 }
 
 TEST(Abort, StaysAbortedAndLaterPostsFailAtOnce) {

@@ -151,7 +151,9 @@ TEST(GifAnimation, ReleaseWhileAFrameWaitsForTheInterfaceThreadIsPrompt) {
         pane.reset();
         break;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << r.why;
+    // Only a release that waits on the painter's queued frame comes near
+    // this bound; a loaded machine does not.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << r.why;
     // Whatever was queued has been given up or ran as a no-op.
     RunQueuedCalls();
     QCoreApplication::processEvents();

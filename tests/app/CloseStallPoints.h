@@ -1,0 +1,46 @@
+#pragma once
+// The points where a post can stall, and a close of the program's own window
+// made while the worker is stuck at one of them. The close helper
+// (close_helper) runs the real window and loop in a child process; the close
+// is timed from the helper's stamp, taken just before the window goes, to the
+// end of the process. The close test checks each point ends cleanly and does
+// not hang; the close benchmark (bench/app) measures the times.
+
+#include "ScriptedServer.h"
+#include "UnansweredListener.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TStallPoint {
+  const char* Why;
+  // Sets up the server (or listener) and returns the port to post to.
+  std::function<int(TScriptedServer&, std::unique_ptr<TUnansweredListener>&)> Arrange;
+  // With "queued" the helper runs no loop, so the worker's delivery stays
+  // queued when the window goes.
+  const char* Mode;
+  int CloseAfterMs;
+};
+
+const std::vector<TStallPoint>& StallPoints();
+
+struct TCloseOutcome {
+  // False: the helper had to be killed after `helperLimitMs`.
+  bool Ended = false;
+  bool NormalExit = false;
+  int ExitCode = -1;
+  // From the helper's stamp to the end of the process; none without a stamp.
+  std::optional<std::chrono::milliseconds> Took;
+  // Requests the server received, and whether the point used no server.
+  std::size_t Requests = 0;
+  bool ListenerOnly = false;
+  std::string Output;  // the helper's standard output
+};
+
+// Runs the helper against a fresh server arranged for `point`.
+TCloseOutcome CloseAtStall(const TStallPoint& point, const std::string& helperPath, int helperLimitMs);
