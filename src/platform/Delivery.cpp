@@ -121,10 +121,18 @@ void QueueOnInterfaceThread(std::function<void()> call, const void* owner) {
 }
 
 void RemoveQueuedCalls(const void* owner) {
+  // The calls go only after the lock is released: what they captured may
+  // take it again on its way out.
+  std::deque<std::shared_ptr<TQueuedCall>> removed;
   std::lock_guard lock(QueueMutex);
-  std::erase_if(Queue, [owner](const std::shared_ptr<TQueuedCall>& queued) {
-    return !queued->Waited && queued->Owner == owner;
-  });
+  for (auto it = Queue.begin(); it != Queue.end();) {
+    if (!(*it)->Waited && (*it)->Owner == owner) {
+      removed.push_back(std::move(*it));
+      it = Queue.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void RunQueuedCalls() {

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,8 @@ TEST(BusyPointer, ShowsWhileAPostIsUnderWayHoweverItEnds) {
         EXPECT_EQ(form->memoHTML->Text(), "") << r.Why;
         break;
       case TEnding::FailureShown:
+        // Only a connection the server has taken is ended by its stop.
+        ASSERT_TRUE(server.WaitForRequests(1, std::chrono::milliseconds(WaitMs))) << r.Why;
         server.Stop();  // the held connection closes: the post fails
         EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, WaitMs)) << r.Why;
         EXPECT_EQ(busyAtBox, std::optional<bool>(false)) << r.Why;
