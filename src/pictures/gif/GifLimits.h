@@ -24,3 +24,8 @@ inline constexpr std::size_t GifLzwTableSize = std::size_t{1} << MaxGifLzwCodeBi
 inline constexpr int GifMillisecondsPerDelayUnit = 12;
 inline constexpr int GifDefaultDelayUnits = 10;
 inline constexpr int GifMinimumDelayUnits = 3;
+
+// The animation composes only what the pane shows, rounded up to this many
+// pixels in each direction: growing the window then rebuilds the composition
+// once per step, not at every paint while an edge is dragged.
+inline constexpr int GifViewportStep = 512;
