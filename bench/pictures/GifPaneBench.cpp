@@ -1,14 +1,14 @@
 // How busy a huge animated GIF keeps the interface thread while it plays in
 // the picture pane, and what it costs in memory. A timed program, not a test:
 //
-//   QT_QPA_PLATFORM=offscreen gif_pane_bench [seconds per picture]
+//   QT_QPA_PLATFORM=offscreen gif_pane_bench [seconds per picture [pane width pane height]]
 //
 // For each picture (three frames of one colour each, filling the logical
 // screen, delay 3, looping without end: the shape of the file in the issue)
 // it prints the file size, the resident memory after the load and the peak
 // while playing, the frames painted, and the interface thread's idle share:
-// 1 - (its CPU time while playing / wall time). The pane is 1280 x 1024, a
-// maximised window on an ordinary screen.
+// 1 - (its CPU time while playing / wall time). The pane is 1280 x 1024 unless
+// given, a maximised window on an ordinary screen.
 
 #include "pictures/TGIFImage.h"
 #include "platform/TApplication.h"
@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr int PaneWidth = 1280;
-constexpr int PaneHeight = 1024;
+int PaneWidth = 1280;
+int PaneHeight = 1024;
 constexpr int FrameCount = 3;
 constexpr int DelayHundredths = 3;
 
@@ -181,6 +181,10 @@ void Play(int size, int seconds) {
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
+  if (argc > 3) {
+    PaneWidth = std::atoi(argv[2]);
+    PaneHeight = std::atoi(argv[3]);
+  }
   TApplication application(argc, argv);
   std::printf("pane %d x %d, %d frames of delay %d, %d s each; peak RSS is VmHWM at the end\n", PaneWidth,
               PaneHeight, FrameCount, DelayHundredths, seconds);

@@ -12,6 +12,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -47,6 +49,7 @@ void TGIFImage::LoadFromStream(TMemoryStream& stream) {
   StopAnimation();
   FCanvas.reset();
   FOffscreen = QImage();
+  FShownPixels.clear();
   FPicture = std::make_shared<const TGifPicture>(ReadGif(TakeRemainingBytes(stream)));
 }
 
@@ -62,14 +65,16 @@ std::unique_ptr<TGraphic> TGIFImage::Clone() const {
 
 TGifRect TGIFImage::ComposedRegion() const { return FCanvas ? FCanvas->Region() : TGifRect{}; }
 
-void TGIFImage::WrapCanvas() {
+void TGIFImage::CopyWholeCanvas() {
   const TGifRect& region = FCanvas->Region();
   FOffscreen = QImage();
+  FShownPixels.assign(FCanvas->Pixels().begin(), FCanvas->Pixels().end());
+  FPendingChange = {};
   if (region.Empty()) return;
-  // A view of the canvas, not a copy. Its pixels are opaque or 0, the same
-  // words premultiplied or not; the premultiplied format lets the raster
-  // engine blend it directly instead of converting it at every paint.
-  FOffscreen = QImage(reinterpret_cast<const uchar*>(FCanvas->Pixels().data()), region.FWidth, region.FHeight,
+  // Its pixels are opaque or 0, the same words premultiplied or not; the
+  // premultiplied format lets the raster engine blend it directly instead of
+  // converting it at every paint.
+  FOffscreen = QImage(reinterpret_cast<const uchar*>(FShownPixels.data()), region.FWidth, region.FHeight,
                       static_cast<qsizetype>(region.FWidth) * 4, QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -78,25 +83,29 @@ void TGIFImage::Draw(QPainter& painter, const QPoint& origin) {
   const TGifRect viewport = VisiblePart(painter, origin, FPicture->Screen());
   if (!FCanvas) {
     FCanvas = std::make_unique<TGifCanvas>(*FPicture, viewport);
-    WrapCanvas();
     // The first frame shows at once, in this very paint.
     FCanvas->DrawFrame(0);
+    CopyWholeCanvas();
     if (FPicture->FFrames.size() > 1) StartAnimation();
-  } else if (FCanvas->Cover(viewport)) {
-    WrapCanvas();
+  } else {
+    std::lock_guard lock(FCanvasMutex);
+    if (FCanvas->Cover(viewport)) CopyWholeCanvas();
   }
   if (FOffscreen.isNull()) return;
   const auto start = std::chrono::steady_clock::now();
-  const TGifRect& region = FCanvas->Region();
+  const TGifRect& region = FCanvas->Region();  // changes only on this thread
   painter.drawImage(origin + QPoint(region.FLeft, region.FTop), FOffscreen);
   FLastRepaint = std::chrono::steady_clock::now() - start;
 }
 
 void TGIFImage::StartAnimation() {
-  auto drawOnInterfaceThread = [this, giveUp = FGiveUpFrames.get_token()](std::size_t frame) {
+  // Runs on the painter thread. The first frame is already on show.
+  auto drawFrame = [this, giveUp = FGiveUpFrames.get_token(), first = true](std::size_t frame) mutable {
     std::chrono::milliseconds repaint{0};
+    if (std::exchange(first, false) && frame == 0) return repaint;
     try {
-      RunOnInterfaceThread([this, frame, &repaint] { repaint = DrawFrame(frame); }, giveUp);
+      ComposeFrame(frame);
+      RunOnInterfaceThread([this, &repaint] { repaint = PresentFrame(); }, giveUp);
     } catch (const EDeliveryGivenUp&) {
       // The picture is being released; the painter sees the stop next.
     } catch (...) {
@@ -105,14 +114,30 @@ void TGIFImage::StartAnimation() {
     }
     return repaint;
   };
-  FAnimator = std::make_unique<TGifAnimator>(TGifSchedule::For(*FPicture), drawOnInterfaceThread, FClockFactory());
+  FAnimator = std::make_unique<TGifAnimator>(TGifSchedule::For(*FPicture), drawFrame, FClockFactory());
   FAnimator->Start();
 }
 
-std::chrono::milliseconds TGIFImage::DrawFrame(std::size_t frame) {
+void TGIFImage::ComposeFrame(std::size_t frame) {
+  std::lock_guard lock(FCanvasMutex);
+  FPendingChange = FPendingChange.Unite(FCanvas->DrawFrame(frame));
+}
+
+std::chrono::milliseconds TGIFImage::PresentFrame() {
   // Exact here: the stop is requested on this thread.
   if (!FAnimator || FAnimator->StopRequested()) return {};
-  FCanvas->DrawFrame(frame);
+  {
+    std::lock_guard lock(FCanvasMutex);
+    const TGifRect& region = FCanvas->Region();
+    const TGifRect change = FPendingChange.Intersect(region);
+    const std::span<const std::uint32_t> composed = FCanvas->Pixels();
+    for (int y = change.FTop; y < change.FTop + change.FHeight; ++y) {
+      const std::size_t at = std::size_t(y - region.FTop) * std::size_t(region.FWidth) +
+                             std::size_t(change.FLeft - region.FLeft);
+      std::copy_n(composed.begin() + static_cast<std::ptrdiff_t>(at), change.FWidth, FShownPixels.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    FPendingChange = {};
+  }
   Changed();
   // The repaint this asks for runs later; the last one is the best guess of
   // what it will cost.

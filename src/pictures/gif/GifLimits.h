@@ -28,4 +28,4 @@ inline constexpr int GifMinimumDelayUnits = 3;
 // The animation composes only what the pane shows, rounded up to this many
 // pixels in each direction: growing the window then rebuilds the composition
 // once per step, not at every paint while an edge is dragged.
-inline constexpr int GifViewportStep = 512;
+inline constexpr int GifViewportStep = 128;
