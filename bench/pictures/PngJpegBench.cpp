@@ -6,7 +6,7 @@
 // Files: a few from PngSuite, plus large pictures generated here.
 
 #include "pictures/jpeg/JpegDecoder.h"
-#include "pictures/jpeg/JpegSource.h"
+#include "pictures/jpeg/TJpegSource.h"
 #include "pictures/png/PngReader.h"
 #include "../../tests/pictures/jpeg/JpegFixtureEncoder.h"
 
@@ -81,8 +81,8 @@ Bytes GenerateLargeJpeg() {
 
 void PngOurs(benchmark::State& state, const Bytes& file) {
   for (auto _ : state) {
-    PngPicture picture = ReadPng(file);
-    benchmark::DoNotOptimize(picture.Pixels.data());
+    TPngPicture picture = ReadPng(file);
+    benchmark::DoNotOptimize(picture.FPixels.data());
   }
 }
 
@@ -99,11 +99,11 @@ void PngReference(benchmark::State& state, const Bytes& file) {
 }
 
 void JpegOurs(benchmark::State& state, const Bytes& file) {
-  const JpegSource source = LoadJpeg(file);
+  const TJpegSource source = LoadJpeg(file);
   for (auto _ : state) {
-    JpegDecodeResult result = DecodeJpeg(source);
-    if (result.Error) state.SkipWithError(result.Error->Message().c_str());
-    benchmark::DoNotOptimize(result.Pixels.Data());
+    TJpegDecodeResult result = DecodeJpeg(source);
+    if (result.FError) state.SkipWithError(result.FError->Message().c_str());
+    benchmark::DoNotOptimize(result.FPixels.Data());
   }
 }
 

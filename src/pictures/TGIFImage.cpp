@@ -20,7 +20,7 @@ namespace {
 std::shared_ptr<TGifClock> MakeSteadyClock() { return std::make_shared<TSteadyGifClock>(); }
 
 int RoundUpToViewportStep(int value) {
-  const long long step = GifViewportStep;
+  const long long step = GifLimits::ViewportStep;
   return static_cast<int>((static_cast<long long>(value) + step - 1) / step * step);
 }
 
@@ -134,7 +134,8 @@ std::chrono::milliseconds TGIFImage::PresentFrame() {
     for (int y = change.FTop; y < change.FTop + change.FHeight; ++y) {
       const std::size_t at = std::size_t(y - region.FTop) * std::size_t(region.FWidth) +
                              std::size_t(change.FLeft - region.FLeft);
-      std::copy_n(composed.begin() + static_cast<std::ptrdiff_t>(at), change.FWidth, FShownPixels.begin() + static_cast<std::ptrdiff_t>(at));
+      std::copy_n(composed.begin() + static_cast<std::ptrdiff_t>(at), change.FWidth,
+                  FShownPixels.begin() + static_cast<std::ptrdiff_t>(at));
     }
     FPendingChange = {};
   }

@@ -14,8 +14,8 @@
 //   be seen.
 // - Both buffers cover only what the pane can show of the frames' region:
 //   the painter's device, seen from the picture's origin, rounded up to
-//   GifViewportStep so that dragging a window edge rebuilds them a few times
-//   rather than at every paint. When Draw finds the pane grown, it has the
+//   GifLimits::ViewportStep so that dragging a window edge rebuilds them a
+//   few times rather than at every paint. When Draw finds the pane grown, it has the
 //   canvas cover the new part and copies it whole.
 // - FCanvasMutex guards FCanvas's contents and FPendingChange: the painter
 //   holds it while it composes, Draw while it grows the canvas, PresentFrame

@@ -223,4 +223,4 @@ TGifPicture ReadGif(std::span<const std::uint8_t> bytes, std::size_t maxDecodedB
   return TGifParser(bytes, maxDecodedBytes).Parse();
 }
 
-TGifPicture ReadGif(std::span<const std::uint8_t> bytes) { return ReadGif(bytes, MaxGifDecodedBytes); }
+TGifPicture ReadGif(std::span<const std::uint8_t> bytes) { return ReadGif(bytes, GifLimits::MaxDecodedBytes); }

@@ -19,10 +19,10 @@ TGifSchedule TGifSchedule::For(const TGifPicture& picture) {
 std::chrono::milliseconds TGifSchedule::FrameWait(const TGifFrameTiming& frame) {
   int units = frame.FDelay;
   if (!frame.FHasGraphicControl || units == 0)
-    units = GifDefaultDelayUnits;
-  else if (units < GifMinimumDelayUnits)
-    units = GifMinimumDelayUnits;
-  return std::chrono::milliseconds(std::int64_t(units) * GifMillisecondsPerDelayUnit);
+    units = GifLimits::DefaultDelayUnits;
+  else if (units < GifLimits::MinimumDelayUnits)
+    units = GifLimits::MinimumDelayUnits;
+  return std::chrono::milliseconds(std::int64_t(units) * GifLimits::MillisecondsPerDelayUnit);
 }
 
 std::optional<std::size_t> TGifSchedule::Start() {
