@@ -147,7 +147,7 @@ TEST(GifCanvas, DrawFrameTouchesOnlyWhatChanges) {
     EXPECT_EQ(canvas.Region(), c.FViewport) << c.FWhy;
     EXPECT_EQ(canvas.Pixels().size(), c.FViewport.Area()) << c.FWhy;
     std::vector<TGifRect> changed;
-    for (std::size_t frame : {0, 1, 2, 0}) changed.push_back(canvas.DrawFrame(frame));
+    for (const std::size_t frame : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{0}}) changed.push_back(canvas.DrawFrame(frame));
     EXPECT_EQ(changed, c.FChanged) << c.FWhy;
   }
 }
