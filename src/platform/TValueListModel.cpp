@@ -5,6 +5,9 @@
 namespace {
 
 constexpr char NameValueSeparator = '=';
+// How a screen reader names a cell: its column's title and its data row,
+// counted from 1 as the user sees them.
+constexpr char CellAccessibleName[] = "%1, row %2";
 
 QString FromBytes(const std::string& bytes) { return QString::fromStdString(bytes); }
 
@@ -36,8 +39,17 @@ bool TValueListModel::IsBlankLine(int row) const {
 }
 
 QVariant TValueListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  return FromBytes(index.column() == NameColumn ? NameAt(index.row()) : ValueAt(index.row()));
+  if (!index.isValid()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::AccessibleDescriptionRole:  // what the cell holds, read after its name
+      return FromBytes(index.column() == NameColumn ? NameAt(index.row()) : ValueAt(index.row()));
+    case Qt::AccessibleTextRole:
+      return QString::fromUtf8(CellAccessibleName).arg(FTitles[index.column()]).arg(index.row() + 1);
+    default:
+      return {};
+  }
 }
 
 QVariant TValueListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -3,7 +3,9 @@
 #include "platform/TMemo.h"
 #include "platform/TValueListEditor.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -103,13 +105,103 @@ TEST_F(GridTest, NameWithEqualsIsRefusedEachTimeAndKeepsTheLastValidName) {
   GoTo(0, 0);
   ASSERT_NE(Editor(), nullptr);
   QTest::keyClicks(Editor(), "k=v");
+  EXPECT_TRUE(boxes.Boxes.empty()) << "no box while the editor's key handler runs";
+  QApplication::processEvents();
   ASSERT_EQ(boxes.Boxes.size(), 2u) << "'=' and then 'v' still hold '='";
   EXPECT_EQ(boxes.Boxes[0].Text, "キーは等号記号（“=”）を含めません。.");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"k="}));
   EXPECT_EQ(Editor()->text(), "k=v");
   GoTo(0, 1);  // the editor closes: once more, and the cell shows the stored name
+  QApplication::processEvents();
   EXPECT_EQ(boxes.Boxes.size(), 3u);
   EXPECT_EQ(grid.Keys(1), "k");
+}
+
+// Left and Right cross between a row's cells only from the edge of the text.
+TEST_F(GridTest, LeftAndRightCrossToTheOtherCellOnlyFromTheEdgeOfTheText) {
+  struct Row {
+    int column;          // where the editor is open
+    const char* line;    // the row's line
+    int caret;           // caret position; -1: all text selected (as on arrival)
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int wantedColumn;
+    const char* why;
+  };
+  constexpr int N = 0, V = 1;
+  const Row rows[] = {
+      {V, "ab=cd", 0, Qt::Key_Left, Qt::NoModifier, N, "caret at the start of a value"},
+      {V, "ab=", 0, Qt::Key_Left, Qt::NoModifier, N, "empty value"},
+      {V, "ab=cd", 1, Qt::Key_Left, Qt::NoModifier, V, "caret inside the text moves within it"},
+      {V, "ab=cd", -1, Qt::Key_Left, Qt::NoModifier, V, "a selection is collapsed first"},
+      {V, "ab=cd", 0, Qt::Key_Left, Qt::ShiftModifier, V, "Shift+Left selects, never crosses"},
+      {V, "ab=cd", 0, Qt::Key_Left, Qt::KeypadModifier, N, "the keypad's Left is Left"},
+      {V, "ab=cd", 2, Qt::Key_Right, Qt::NoModifier, V, "Right at the end of a value stays"},
+      {N, "ab=cd", 2, Qt::Key_Right, Qt::NoModifier, V, "caret at the end of a name"},
+      {N, "=cd", 0, Qt::Key_Right, Qt::NoModifier, V, "empty name"},
+      {N, "ab=cd", 1, Qt::Key_Right, Qt::NoModifier, N, "caret inside the name"},
+      {N, "ab=cd", -1, Qt::Key_Right, Qt::NoModifier, N, "a selection is collapsed first"},
+      {N, "ab=cd", 0, Qt::Key_Left, Qt::NoModifier, N, "Left at the start of a name stays"},
+      {N, "ab=cd", 1, Qt::Key_Home, Qt::NoModifier, N, "Home keeps its meaning"},
+      {V, "ab=cd", 0, Qt::Key_End, Qt::NoModifier, V, "End keeps its meaning"},
+  };
+  for (const Row& r : rows) {
+    grid.DeleteRow(1);
+    grid.AppendLine(r.line);
+    GoTo(0, 1 - r.column);
+    GoTo(0, r.column);
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr) << r.why;
+    if (r.caret >= 0) editor->setCursorPosition(r.caret);
+    QTest::keyClick(editor, r.key, r.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.currentIndex().column(), r.wantedColumn) << r.why;
+    ASSERT_NE(Editor(), nullptr) << r.why << ": an editor is open on the current cell";
+    EXPECT_EQ(grid.currentIndex(), grid.indexAt(Editor()->geometry().center())) << r.why;
+  }
+  EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST_F(GridTest, CellTakesAPasteOfAnyLength) {
+  const QString million(1000000, QLatin1Char('v'));
+  QApplication::clipboard()->setText(million);
+  GoTo(0, 1);
+  ASSERT_NE(Editor(), nullptr);
+  QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lines()[0].size(), 1u + 1000000u) << "'=' and every pasted character";
+}
+
+// What a screen reader is told of the grid's cells, through Qt's own
+// accessibility interfaces.
+TEST_F(GridTest, CellsAreNamedByColumnTitleAndRow) {
+  grid.SetTitleCaptions("Name", "Value");
+  grid.AppendLine("user=alice");
+  grid.AppendLine("lang=en");
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->tableInterface(), nullptr);
+  struct Row {
+    int row, column;
+    const char* name;
+    const char* description;
+  };
+  const Row rows[] = {
+      {0, 0, "Name, row 1", "user"},
+      {0, 1, "Value, row 1", "alice"},
+      {1, 1, "Value, row 2", "en"},
+  };
+  for (const Row& r : rows) {
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(r.row, r.column);
+    ASSERT_NE(cell, nullptr) << r.name;
+    EXPECT_EQ(cell->text(QAccessible::Name), r.name);
+    EXPECT_EQ(cell->text(QAccessible::Description), r.description) << r.name;
+  }
+  GoTo(1, 0);
+  ASSERT_NE(Editor(), nullptr);
+  QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(Editor());
+  EXPECT_EQ(editor->text(QAccessible::Name), "Name, row 2") << "the focused editor is named as its cell";
+  EXPECT_EQ(editor->text(QAccessible::Value), "lang");
 }
 
 TEST_F(GridTest, EscapeRestoresThenRemovesABlankRow) {
