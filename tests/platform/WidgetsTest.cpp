@@ -1,12 +1,16 @@
 #include "ErrorBoxRecorder.h"
+#include "platform/ErrorBox.h"
 #include "platform/TAnchors.h"
 #include "platform/TMemo.h"
+#include "platform/TScreenFit.h"
 #include "platform/TValueListEditor.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -66,6 +70,67 @@ TEST(Anchors, PlaceKeepsAnchoredEdges) {
   };
   for (const Row& r : rows) EXPECT_EQ(TAnchors::Place(r.design, design, grown, r.edges), r.wanted) << r.why;
   EXPECT_EQ(TAnchors::ParseEdges("left,top,right"), A::Left | A::Top | A::Right);
+}
+
+// Server text in the error box: plain, within the width, within the lines.
+TEST(ErrorBoxLayout, WrapsCutsAndKeepsTheTextPlain) {
+  struct Row {
+    QString text;
+    int width, maxLines;
+    QString wanted;  // empty: only the general checks below
+    bool cut;        // ends in an ellipsis
+    const char* why;
+  };
+  const QString million(1000000, QLatin1Char('x'));
+  const QString manyLines = QString(QStringLiteral("line\n")).repeated(5000);
+  const Row rows[] = {
+      {"<h1 style=\"color:red\">Session expired</h1>", 2000, 5, "<h1 style=\"color:red\">Session expired</h1>", false,
+       "markup is text"},
+      {"Socket Error # 10061\r\nConnection refused.", 2000, 5, "Socket Error # 10061\nConnection refused.", false,
+       "CR LF breaks the line"},
+      {"a\rb\nc", 2000, 5, "a\nb\nc", false, "lone CR and LF break too"},
+      {"a\nb\nc\nd", 2000, 2, "", true, "more lines than room: cut, start kept"},
+      {million, 300, 10, "", true, "one endless word wraps anywhere"},
+      {manyLines, 300, 10, "", true, "endless lines"},
+      {"word word word word word word word word word word", 60, 20, "", false, "wraps between words"},
+  };
+  QFont font;
+  const QFontMetricsF metrics(font);
+  for (const Row& r : rows) {
+    const QString got = WrapErrorBoxText(r.text, font, r.width, r.maxLines);
+    if (!r.wanted.isEmpty()) {
+      EXPECT_EQ(got, r.wanted) << r.why;
+    }
+    const QStringList lines = got.split(QLatin1Char('\n'));
+    EXPECT_LE(lines.size(), r.maxLines) << r.why;
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), r.width) << r.why;
+    EXPECT_EQ(got.endsWith(QChar(0x2026)), r.cut) << r.why;
+    EXPECT_TRUE(got.left(1) == r.text.left(1)) << r.why << ": the start is kept";
+    if (!r.cut) {
+      EXPECT_EQ(QString(got).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+                QString(r.text).remove(QRegularExpression("[\r\n ]")))
+          << r.why << ": nothing left out";
+    }
+  }
+}
+
+TEST(ScreenFit, MovesOnlyAsFarAsNeeded) {
+  const QRect screen(0, 0, 800, 600);
+  struct Row {
+    QRect frame;
+    QPoint wanted;
+    const char* why;
+  };
+  const Row rows[] = {
+      {{100, 100, 445, 407}, {100, 100}, "fits: the design position stays"},
+      {{420, 410, 445, 407}, {355, 193}, "over the right and bottom edges: moved just inside"},
+      {{-50, -20, 445, 407}, {0, 0}, "over the left and top edges"},
+      {{420, 10, 445, 407}, {355, 10}, "only the right edge: only x changes"},
+      {{300, 300, 1000, 700}, {0, 0}, "larger than the screen: its top-left on the screen"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(TScreenFit::FitOnScreen(r.frame, screen), r.wanted) << r.why;
+  EXPECT_EQ(TScreenFit::FitOnScreen({1700, 50, 400, 300}, {1600, 0, 1280, 1024}), QPoint(1700, 50))
+      << "a second screen's area counts from its own origin";
 }
 
 // A shown, focused grid whose cell editor is reachable.
