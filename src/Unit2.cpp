@@ -78,7 +78,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   setPalette(palette);
   setAutoFillBackground(true);
   move(DesignLeft, DesignTop);
-  new TScreenFit(this);
+  new TScreenFit(this);  // the window owns it
   // The label sizes itself to its caption, as an edit's label does on the
   // platform the layout was drawn for; the design width fits Tahoma only.
   lblURL->resize(std::max(lblURL->width(), lblURL->sizeHint().width()), lblURL->height());

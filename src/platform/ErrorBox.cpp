@@ -30,6 +30,8 @@ constexpr int MaxLineCharacters = 72;
 constexpr int MaxShownLines = 24;
 // Room left on the screen for the window manager's frame around the box.
 constexpr int FrameAllowance = 64;
+// Where no screen is known, the box is made for the smallest usual one.
+const QRect FallbackScreenArea(0, 0, 640, 480);
 
 TErrorPresenter& Presenter() {
   static TErrorPresenter presenter;
@@ -73,7 +75,7 @@ private:
   static QRect AvailableScreenArea() {
     QWidget* owner = QApplication::activeWindow();
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    return screen ? screen->availableGeometry() : FallbackScreenArea;
   }
 };
 

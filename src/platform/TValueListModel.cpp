@@ -22,14 +22,14 @@ int TValueListModel::columnCount(const QModelIndex& parent) const { return paren
 
 std::string TValueListModel::NameAt(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= FStrings.Count()) return {};
-  const std::string& line = FStrings[row];
+  const std::string& line = FStrings[static_cast<std::size_t>(row)];
   const auto pos = line.find(NameValueSeparator);
   return pos == std::string::npos ? std::string() : line.substr(0, pos);
 }
 
 std::string TValueListModel::ValueAt(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= FStrings.Count()) return {};
-  const std::string& line = FStrings[row];
+  const std::string& line = FStrings[static_cast<std::size_t>(row)];
   const auto pos = line.find(NameValueSeparator);
   return pos == std::string::npos ? line : line.substr(pos + 1);
 }
@@ -73,7 +73,7 @@ void TValueListModel::SetCell(int row, int column, const std::string& text) {
   if (newLine)
     FStrings.Add(std::move(line));  // the blank row on show already stands for it
   else
-    FStrings.Put(row, std::move(line));
+    FStrings.Put(static_cast<std::size_t>(row), std::move(line));
   emit dataChanged(index(row, NameColumn), index(row, ValueColumn));
 }
 
@@ -98,7 +98,7 @@ void TValueListModel::RemoveLine(int row) {
     return;
   }
   beginRemoveRows({}, row, row);
-  FStrings.Delete(row);
+  FStrings.Delete(static_cast<std::size_t>(row));
   endRemoveRows();
 }
 
