@@ -231,13 +231,14 @@ TEST_F(DesktopWindowTest, KeyboardOnlyUserFillsNamesAndValues) {
 // leaves a screen of 800 x 600).
 TEST_F(DesktopWindowTest, WindowLiesWhollyOnTheScreen) {
   // The frame comes with the window manager's reparenting, shortly after the
-  // window is first active.
-  QTest::qWait(300);
-  const QRect frame = form->frameGeometry();
+  // window is first active; the fit follows it at once.
   const QRect available = form->screen()->availableGeometry();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry() != form->geometry(); }, WaitMs))
+      << "the window manager framed the window";
+  QApplication::processEvents();
+  const QRect frame = form->frameGeometry();
   EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                          << frame.height();
-  EXPECT_NE(frame, form->geometry()) << "the window manager framed the window";
   const char* scale = std::getenv("QT_SCALE_FACTOR");
   if (scale && std::string(scale) == "2") {
     EXPECT_EQ(frame.right(), 799) << "moved left just enough";
