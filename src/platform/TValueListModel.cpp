@@ -8,6 +8,10 @@ constexpr char NameValueSeparator = '=';
 // How a screen reader names a cell: its column's title and its data row,
 // counted from 1 as the user sees them.
 constexpr char CellAccessibleName[] = "%1, row %2";
+// A cell shows no more than fits across a screen; laying out all of a very
+// long text on every repaint would make each keystroke in it slow. The
+// editor and the line always hold the whole text.
+constexpr qsizetype MaxShownCharacters = 4096;
 
 QString FromBytes(const std::string& bytes) { return QString::fromStdString(bytes); }
 
@@ -41,7 +45,10 @@ bool TValueListModel::IsBlankLine(int row) const {
 QVariant TValueListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+      const QString text = FromBytes(index.column() == NameColumn ? NameAt(index.row()) : ValueAt(index.row()));
+      return text.size() > MaxShownCharacters ? text.left(MaxShownCharacters) : text;
+    }
     case Qt::EditRole:
     case Qt::AccessibleDescriptionRole:  // what the cell holds, read after its name
       return FromBytes(index.column() == NameColumn ? NameAt(index.row()) : ValueAt(index.row()));
