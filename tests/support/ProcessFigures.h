@@ -37,9 +37,15 @@ inline bool ResetPeakResident() {
   return static_cast<bool>(clear);
 }
 
-inline std::size_t OpenDescriptors() {
+// The open descriptors; without the event descriptors (eventfd) when
+// `withEvents` is false, since a thread pool keeps one per idle thread.
+inline std::size_t OpenDescriptors(bool withEvents = true) {
   std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (withEvents || target != "anon_inode:[eventfd]") ++count;
+  }
   return count;
 }
 
