@@ -27,6 +27,7 @@
 #include "ScriptedServer.h"
 #include "http/HostLookup.h"
 #include "http/HttpErrors.h"
+#include "http/RequestHead.h"
 #include "http/TIdHTTP.h"
 
 namespace {
@@ -347,6 +348,54 @@ TEST(HostileServer, ALookupOnItsOwnThreadGivesWhatTheResolverGives) {
   SetHostLookupFunction(&NoNameResolves);
   EXPECT_EQ(PostOnce(client, "http://unknown.test/").Failure, "Socket Error # 11001\r\nHost not found.");
   EXPECT_LE(ProcessFigures::OpenDescriptors(), descriptorsBefore) << "a look-up left a descriptor open";
+}
+
+}  // namespace
+
+namespace {
+
+// The head writer on its own: which text it refuses, and with what.
+TEST(HostileRequestHead, RefusesControlBytesWhereOutsideTextMeetsTheWire) {
+  struct Row {
+    const char* Why;
+    std::string Target, Host, Cookie;
+    std::optional<std::string> Authorization;
+    std::string Wanted;  // the failure's message, or "" when the head is written
+  };
+  const Row rows[] = {
+      {"a plain request", "/a?b=c", "srv:8080", "", std::nullopt, ""},
+      {"blanks and bytes above 127 in the target go out", "/a b\xff", "srv", "", std::nullopt, ""},
+      {"a TAB in a cookie value is allowed in a header", "/", "srv", "a=1\t2", std::nullopt, ""},
+      {"a CR in the target", "/a\rb", "srv", "", std::nullopt,
+       "Request not sent: the URL's path holds the control character #13."},
+      {"the first control byte is named", "/a\x1f\x01", "srv", "", std::nullopt,
+       "Request not sent: the URL's path holds the control character #31."},
+      {"a LF in the port text reaches only the Host value", "/", "srv:80\nX: y", "", std::nullopt,
+       "Request not sent: the URL's host holds the control character #10."},
+      {"a CR in the cookie value", "/", "srv", "a=1\rX: y", std::nullopt,
+       "Request not sent: its Cookie header holds a line break or NUL."},
+      {"a NUL in the Authorization value", "/", "srv", "", std::string("Basic \0x", 8),
+       "Request not sent: its Authorization header holds a line break or NUL."},
+  };
+  for (const Row& r : rows) {
+    TRequestDescription request;
+    request.Method = "POST";
+    request.Target = r.Target;
+    request.Host = r.Host;
+    request.Cookie = r.Cookie;
+    request.Authorization = r.Authorization;
+    std::string failure;
+    std::string head;
+    try {
+      head = WriteRequestHead(request);
+    } catch (const Exception& e) {
+      failure = e.Message();
+    }
+    EXPECT_EQ(failure, r.Wanted) << r.Why;
+    if (r.Wanted.empty()) {
+      EXPECT_EQ(head.substr(0, head.find("\r\n")), "POST " + r.Target + " HTTP/1.0") << r.Why;
+    }
+  }
 }
 
 }  // namespace
