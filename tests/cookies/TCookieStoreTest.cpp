@@ -270,3 +270,29 @@ TEST(CookieStoreLimits, ChoosesFromEveryDomainNameOfTheHostAndNoOther) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CookieStoreLimits, LetsEmptyGroupsGoPastSixThousandKeepingTheOrder) {
+  TCookieStore store;
+  // "keep" first, then 6000 groups whose one cookie expires at once.
+  store.StoreFromHeader(SetCookies({"k=1"}), "keep", FixedNow);
+  for (int host = 0; host < 5999; ++host)
+    store.StoreFromHeader(SetCookies({"gone=1; max-age=0"}), "h" + std::to_string(host), FixedNow);
+  store.RemoveExpired(FixedNow);
+  EXPECT_EQ(store.Groups().size(), 6000u) << "below the bound, empty groups keep their place";
+  store.StoreFromHeader(SetCookies({"n=2"}), "new", FixedNow);
+  ASSERT_EQ(store.Groups().size(), 2u);
+  EXPECT_EQ(store.Groups()[0].Domain, "keep");
+  EXPECT_EQ(store.Groups()[1].Domain, "new");
+  EXPECT_EQ(store.CookieValue("keep", "/", FixedNow), "k=1");
+  EXPECT_EQ(store.CookieValue("new", "/", FixedNow), "n=2");
+  // The age index follows the renumbering: evicting the oldest still works.
+  for (int i = 0; i < 50; ++i) {
+    const std::string value = "k" + std::to_string(i) + "=1";
+    store.StoreFromHeader(SetCookies({value.c_str()}), "keep", FixedNow);
+  }
+  EXPECT_EQ(store.CookieValue("keep", "/", FixedNow).substr(0, 5), "k0=1;") << "k=1, the oldest, went";
+}
+
+}  // namespace

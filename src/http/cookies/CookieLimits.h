@@ -13,5 +13,9 @@ inline constexpr std::size_t MaxCookieBytes = 4096;
 inline constexpr std::size_t MaxCookiesPerDomain = 50;
 // In the whole store; past it the store's oldest goes.
 inline constexpr std::size_t MaxCookies = 3000;
+// Groups left empty stay in the store, keeping their place in the order; past
+// this many groups the empty ones are let go, or a server that sets cookies
+// for ever new domain names would grow the store by one group each time.
+inline constexpr std::size_t MaxGroups = 2 * MaxCookies;
 
 }  // namespace CookieLimits

@@ -75,6 +75,7 @@ void TCookieStore::Store(const TCookie& cookie) {
   const std::string key = FoldedAscii(cookie.Domain);
   auto indexed = FGroupOfDomain.find(key);
   if (indexed == FGroupOfDomain.end()) {
+    if (FGroups.size() >= CookieLimits::MaxGroups) DropEmptyGroups();
     indexed = FGroupOfDomain.emplace(key, FGroups.size()).first;
     FGroups.push_back(TCookieGroup{cookie.Domain, {}});
     FAges.emplace_back();
@@ -108,6 +109,27 @@ void TCookieStore::EnforceLimits(std::size_t group) {
     RemoveExpired(FLastNow);
     if (FByAge.size() > CookieLimits::MaxCookies) RemoveByAge(FByAge.begin()->first);
   }
+}
+
+void TCookieStore::DropEmptyGroups() {
+  // Groups never outnumber cookies once the empty ones are gone, so at most
+  // MaxCookies remain and the next compaction is at least as far away.
+  std::size_t kept = 0;
+  std::vector<std::size_t> renumbered(FGroups.size());
+  for (std::size_t group = 0; group < FGroups.size(); ++group) {
+    if (FGroups[group].Cookies.empty()) continue;
+    renumbered[group] = kept;
+    if (kept != group) {
+      FGroups[kept] = std::move(FGroups[group]);
+      FAges[kept] = std::move(FAges[group]);
+    }
+    ++kept;
+  }
+  FGroups.resize(kept);
+  FAges.resize(kept);
+  FGroupOfDomain.clear();
+  for (std::size_t group = 0; group < kept; ++group) FGroupOfDomain.emplace(FoldedAscii(FGroups[group].Domain), group);
+  for (auto& [age, group] : FByAge) group = renumbered[group];
 }
 
 void TCookieStore::Remove(std::size_t group, std::size_t index) {

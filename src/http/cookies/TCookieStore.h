@@ -17,7 +17,8 @@
 // is ignored; past 50 cookies in a group or 3000 in the store, the oldest go
 // first (oldest by first storing: a replaced cookie keeps its age, as it
 // keeps its place). Expired cookies go before any live one is evicted.
-// Storing and choosing look only at the groups of the host's own domain
+// Empty groups keep their place, unless there are more than 6000 groups:
+// then the empty ones go. Storing and choosing look only at the groups of the host's own domain
 // names, through an index, never at the whole store.
 
 #include <cstdint>
@@ -77,6 +78,8 @@ private:
   void Remove(std::size_t group, std::size_t index);
   void RemoveByAge(TAge age);
   void EnforceLimits(std::size_t group);
+  // Lets the empty groups go and renumbers the rest, order kept.
+  void DropEmptyGroups();
   // The groups that may hold cookies for `host`, newest group first.
   std::vector<std::size_t> CandidateGroups(std::string_view host) const;
 
