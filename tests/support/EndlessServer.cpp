@@ -106,5 +106,11 @@ void TEndlessServer::Answer(int fd) {
     sent += n;
     FSent += n;
   }
-  if (FReply.Chunked) SendAll(fd, "0\r\n\r\n", 5);
+  if (FReply.Chunked && !SendAll(fd, "0\r\n\r\n", 5)) return;
+  // The request's body may still be unread here; closing over unread bytes
+  // sends a reset, which makes the client drop what it has not read yet.
+  // So end the sending side and read until the client closes.
+  ::shutdown(fd, SHUT_WR);
+  while (WaitFor(fd, POLLIN) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+  }
 }
