@@ -168,6 +168,12 @@ TEST(HostileClose, DuringALookupThatDoesNotAnswerEndsTheProcessWithinASecond) {
   constexpr int CloseAfterMs = 400;
   constexpr int HelperLimitMs = 8000;
   QProcess helper;
+  // Under ThreadSanitizer the exit sleeps a second while any other thread
+  // lives (atexit_sleep_ms), and the abandoned look-up still does.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (environment.contains("TSAN_OPTIONS"))
+    environment.insert("TSAN_OPTIONS", environment.value("TSAN_OPTIONS") + " atexit_sleep_ms=0");
+  helper.setProcessEnvironment(environment);
   helper.start(QString::fromUtf8(LOOKUP_STALL_HELPER_PATH), {QString::number(CloseAfterMs)});
   ASSERT_TRUE(helper.waitForStarted(HelperLimitMs));
   const bool finished = helper.waitForFinished(HelperLimitMs);
