@@ -12,7 +12,8 @@
 // is merged into the current URL, and its Set-Cookie values go into a cookie
 // store whose Cookie value rides along; whatever control bytes the server
 // put there, the head written must not carry them raw
-// (RequestHeadInvariant.h). And the body is read once more into a sink with
+// (RequestHeadInvariant.h), and the store's indexed choice must agree with
+// a walk over all its groups. And the body is read once more into a sink with
 // a small limit, which must fail exactly when the body is longer than it.
 
 #include "RequestHeadInvariant.h"
@@ -32,6 +33,7 @@
 namespace {
 constexpr int RepliesPerConnection = 3;
 constexpr std::size_t SmallLimit = 64;
+constexpr std::time_t Now = 1700000000;
 
 std::optional<TReplyHeader> ReadHeaderOnly(std::string_view input) {
   try {
@@ -43,16 +45,32 @@ std::optional<TReplyHeader> ReadHeaderOnly(std::string_view input) {
   }
 }
 
+// The store finds a request's groups through an index of the host's domain
+// names; that must choose exactly what a walk over every group chooses.
+void CheckIndexedChoice(TCookieStore& store, const std::string& host, const std::string& directory) {
+  if (store.CookieValue(host, directory, Now) != ChooseCookies(store.Groups(), host, directory, Now))
+    __builtin_trap();
+}
+
 void WriteTheNextRequest(const TReplyHeader& header) {
   // Merged once, as the first post would: that settles the port (80).
   TUrlParts current = MergeUrl(TUrlParts{}, SplitUrl("http://srv/app/form.cgi"));
   TCookieStore cookies;
-  cookies.StoreFromHeader(header.Fields, current.Host, 1700000000);
+  cookies.StoreFromHeader(header.Fields, current.Host, Now);
   try {
     current = MergeUrl(current, SplitUrl(header.Value("Location").value_or(std::string())));
   } catch (const Exception&) {
     return;
   }
+  // The same cookies as if the Location's host had set them, chosen for it,
+  // for a name below it and for its parent.
+  cookies.StoreFromHeader(header.Fields, current.Host, Now);
+  if (cookies.CookieCount() > 3000) __builtin_trap();
+  CheckIndexedChoice(cookies, current.Host, current.Directory);
+  CheckIndexedChoice(cookies, "www." + current.Host, "/");
+  const std::size_t dot = current.Host.find('.');
+  if (dot != std::string::npos) CheckIndexedChoice(cookies, current.Host.substr(dot + 1), "/");
+
   TRequestDescription request;
   request.Method = "GET";
   request.Target = RequestTarget(current);
@@ -60,7 +78,7 @@ void WriteTheNextRequest(const TReplyHeader& header) {
   request.Connection = "keep-alive";
   request.ContentType = "application/x-www-form-urlencoded";
   request.AcceptEncoding = "identity";
-  request.Cookie = cookies.CookieValue(current.Host, current.Directory, 1700000000);
+  request.Cookie = cookies.CookieValue(current.Host, current.Directory, Now);
   CheckRequestHead(request);
 }
 

@@ -34,6 +34,7 @@ seed reply unauthorized 'HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic re
 seed reply folded 'HTTP/1.0 500 Oops\r\nX-Long: one\r\n two\r\n\tthree\r\nContent-Length: 99\r\n\r\nshort'
 seed reply location-cr 'HTTP/1.0 302 Found\r\nLocation: /next\rX-Injected: yes\r\nSet-Cookie: a=x\ry\r\nSet-Cookie: b=\x01\r\n\r\n'
 seed reply location-nul-host 'HTTP/1.0 301 Moved\r\nLocation: http://h\x00st\x7f/\r\nContent-Length: 70\r\n\r\n'
+seed reply cookie-domains 'HTTP/1.0 302 Found\r\nLocation: http://a.Example.COM:81/x/\r\nSet-Cookie: p=1; domain=.example.com\r\nSet-Cookie: q=2; domain=EXAMPLE.com; path=/x\r\nSet-Cookie: h=3\r\nSet-Cookie: s=4; secure\r\nContent-Length: 0\r\n\r\n'
 seed reply cut-chunk 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffff\r\nabc'
 
 # GIF: small files of the public suite, one per feature.
