@@ -18,8 +18,8 @@
 // first (oldest by first storing: a replaced cookie keeps its age, as it
 // keeps its place). Expired cookies go before any live one is evicted.
 // Empty groups keep their place, unless there are more than 6000 groups:
-// then the empty ones go. Storing and choosing look only at the groups of the host's own domain
-// names, through an index, never at the whole store.
+// then the empty ones go. Storing and choosing look only at the groups of
+// the host's own domain names, through an index, never at the whole store.
 
 #include <cstdint>
 #include <ctime>
@@ -73,7 +73,7 @@ public:
   std::size_t CookieCount() const { return FByAge.size(); }
 
 private:
-  // A cookie's place: its group and its number of first storing.
+  // The number of a cookie's first storing: smaller is older.
   using TAge = std::uint64_t;
   void Remove(std::size_t group, std::size_t index);
   void RemoveByAge(TAge age);
