@@ -68,11 +68,20 @@ TCloseOutcome CloseAtStall(const TStallPoint& point, const std::string& helperPa
   TScriptedServer server;
   std::unique_ptr<TUnansweredListener> listener;
   const int port = point.Arrange(server, listener);
-  TCloseOutcome outcome;
+  TCloseOutcome outcome = TimeHelperClose(
+      helperPath, {std::to_string(port), std::to_string(point.CloseAfterMs), point.Mode}, helperLimitMs);
   outcome.ListenerOnly = listener != nullptr;
+  outcome.Requests = server.Requests().size();
+  return outcome;
+}
+
+TCloseOutcome TimeHelperClose(const std::string& helperPath, const std::vector<std::string>& arguments,
+                              int helperLimitMs) {
+  TCloseOutcome outcome;
+  QStringList helperArguments;
+  for (const std::string& argument : arguments) helperArguments << QString::fromStdString(argument);
   QProcess helper;
-  helper.start(QString::fromStdString(helperPath),
-               {QString::number(port), QString::number(point.CloseAfterMs), QString::fromUtf8(point.Mode)});
+  helper.start(QString::fromStdString(helperPath), helperArguments);
   if (!helper.waitForStarted(helperLimitMs)) return outcome;
   outcome.Ended = helper.waitForFinished(helperLimitMs);
   const auto ended = Clock::now();
@@ -85,6 +94,5 @@ TCloseOutcome CloseAtStall(const TStallPoint& point, const std::string& helperPa
   outcome.ExitCode = helper.exitCode();
   if (const auto closing = CloseStamp(outcome.Output))
     outcome.Took = std::chrono::duration_cast<std::chrono::milliseconds>(ended - *closing);
-  outcome.Requests = server.Requests().size();
   return outcome;
 }

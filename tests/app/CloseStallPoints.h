@@ -44,3 +44,8 @@ struct TCloseOutcome {
 
 // Runs the helper against a fresh server arranged for `point`.
 TCloseOutcome CloseAtStall(const TStallPoint& point, const std::string& helperPath, int helperLimitMs);
+
+// Runs any helper that prints the same stamp and times its close; the
+// request fields stay empty.
+TCloseOutcome TimeHelperClose(const std::string& helperPath, const std::vector<std::string>& arguments,
+                              int helperLimitMs);

@@ -164,7 +164,7 @@ TEST_F(HostileWindow, ACookieFloodLeavesTheNextPostSmall) {
   std::printf("[ window   ] cookie flood: the next request is %zu bytes\n", size);
 }
 
-TEST(HostileClose, DuringALookupThatDoesNotAnswerEndsTheProcessWithinASecond) {
+TEST(HostileClose, DuringALookupThatDoesNotAnswerEndsTheProcessWithoutWaitingOnIt) {
   constexpr int CloseAfterMs = 400;
   constexpr int HelperLimitMs = 8000;
   QProcess helper;
@@ -191,9 +191,10 @@ TEST(HostileClose, DuringALookupThatDoesNotAnswerEndsTheProcessWithinASecond) {
   ASSERT_NE(at, std::string::npos) << out;
   const Clock::time_point closing(std::chrono::nanoseconds(std::stoll(out.substr(at + 8))));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ended - closing);
-  EXPECT_LT(took, 1000ms);
-  std::printf("[ close    ] during a look-up that does not answer: the process ended %lld ms after the close\n",
-              static_cast<long long>(took.count()));
+  // The close takes tens of milliseconds (bench/app's close benchmark has
+  // the figure); only one that waits on the look-up, which answers after a
+  // minute, comes near this bound, and a loaded machine does not.
+  EXPECT_LT(took, 3s);
 }
 
 }  // namespace
