@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "http/HttpLimits.h"
 #include "platform/Exception.h"
 
 // The final reply was neither a redirect, a success nor an accepted 401. The
@@ -64,6 +65,14 @@ public:
 class EIdReadLnMaxLineLengthExceeded : public Exception {
 public:
   EIdReadLnMaxLineLengthExceeded() : Exception("Max line length exceeded.") {}
+};
+
+// The server kept answering a request with interim (100) replies, each of
+// which could set new cookies, instead of ever sending the real reply.
+class EIdTooManyInterimReplies : public Exception {
+public:
+  EIdTooManyInterimReplies()
+      : Exception("More than " + std::to_string(HttpLimits::MaxInterimReplies) + " interim replies to one request.") {}
 };
 
 // A wait for data ran past its limit. Only the redirect body read has a

@@ -1,6 +1,7 @@
 #include "http/RequestHead.h"
 
 #include "http/HttpLimits.h"
+#include "http/HttpTexts.h"
 
 namespace {
 
