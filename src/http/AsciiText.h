@@ -2,9 +2,9 @@
 // The text rules of the protocol words: header and attribute names, schemes,
 // host and domain names, tokens such as "keep-alive" and "Basic". These are
 // ASCII by definition, so letter case is folded for A-Z only, whatever the
-// process locale says (std::tolower under a Turkish locale, for one, does not
-// map "I" to "i", and "LOCATION" would stop matching "Location"). Parameter
-// names typed by the user follow their own rule (SameName), not this one.
+// process locale says: the C library's case mapping under a Turkish locale
+// turns "I" into a dotless i, and "LOCATION" would stop matching "Location".
+// Parameter names typed by the user follow their own rule (SameName).
 
 #include <string_view>
 
