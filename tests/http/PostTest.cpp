@@ -30,7 +30,9 @@ std::string Redirect(int code, const std::string& location, const std::string& e
          "Content-Length: 4\r\n\r\nskip";
 }
 
-std::string Body(const TMemoryStream& reply) { return std::string(reply.Memory() ? reply.Memory() : "", reply.Size()); }
+std::string Body(const TMemoryStream& reply) {
+  return std::string(reply.Memory() ? reply.Memory() : "", static_cast<std::size_t>(reply.Size()));
+}
 
 class PostTest : public ::testing::Test {
 protected:
