@@ -24,8 +24,8 @@ void TFormPostExchange::BeginPost(const std::string& url, const TStringList& par
 TRequestStep TFormPostExchange::NextRequest(const std::optional<TOpenConnection>& open) {
   const TUrlParts next = SplitUrl(FTarget);
   TUrlParts merged = MergeUrl(FCurrentUrl, next);
-  // User information goes to the session and nowhere else: not into the
-  // current URL, so a later relative URL cannot carry it on either.
+  // User information goes to the session and nowhere else; the current URL
+  // never holds it.
   merged.User.clear();
   merged.Password.clear();
   FCurrentUrl = merged;
