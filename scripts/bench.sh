@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
-#   scripts/bench.sh [http] [hostile] [gif] [gif_pane] [png_jpeg] [startup] [text]
+#   scripts/bench.sh [http] [hostile_exchange] [gif] [gif_pane] [png_jpeg] [startup] [text]
 # The start-up benchmark needs a display; without one it runs under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,12 +9,12 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS
   -DPROJECT2_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(http hostile gif gif_pane png_jpeg startup text)
+[ ${#wanted[@]} -gt 0 ] || wanted=(http hostile_exchange gif gif_pane png_jpeg startup text)
 for name in "${wanted[@]}"; do
   echo "== $name"
   case "$name" in
     http) build-bench/bench/http/bench_http ;;
-    hostile) build-bench/bench/http/bench_hostile_server ;;
+    hostile_exchange) build-bench/bench/http/bench_hostile_exchange ;;
     gif) build-bench/bench/pictures/bench_gif ;;
     gif_pane) QT_QPA_PLATFORM=offscreen build-bench/bench/pictures/gif_pane_bench ;;
     png_jpeg) build-bench/bench/pictures/bench_png_jpeg ;;

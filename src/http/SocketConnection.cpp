@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "http/AsciiText.h"
 #include "http/HttpErrors.h"
 #include "http/SocketErrorText.h"
 #include "http/Url.h"

@@ -2,7 +2,7 @@
 // Servers that try to hold the client or make it grow: each row scripts a
 // TScriptedServer and names how the post must end and how many connections
 // the server must see. The hostile-server test runs them through the real
-// client; bench/http/BenchHostileServer measures them.
+// client; bench/http/BenchHostileExchange measures them.
 
 #include <cstddef>
 #include <functional>

@@ -1,19 +1,19 @@
 // Hostile servers through the real client on 127.0.0.1: each row must end
 // as named, on as many connections as named, and well before the server
 // would have let it go. Time and memory figures of the same rows are in
-// bench/http/BenchHostileServer.
+// bench/http/BenchHostileExchange.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "HostileServerRows.h"
+#include "HostileExchangeRows.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(HostileServer, EachRowEndsAsNamedWithoutBeingHeld) {
+TEST(HostileExchange, EachRowEndsAsNamedWithoutBeingHeld) {
   for (const THostileRow& row : HostileRows()) {
     TScriptedServer server;
     row.Arrange(server);

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "HostileServerRows.h"
+#include "HostileExchangeRows.h"
 
 namespace {
 
