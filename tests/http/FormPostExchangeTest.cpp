@@ -4,8 +4,6 @@
 // exchange is driven here as TIdHTTP drives it, with replies read from memory
 // by the real reply reader; no socket is involved.
 
-#include "http/FormPostExchange.h"
-
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "RecordingSessionHooks.h"
+#include "http/FormPostExchange.h"
 #include "http/HttpErrors.h"
 #include "http/cookies/TClientSessionState.h"
 
@@ -48,11 +47,12 @@ struct TExchangeCase {
 // out here; a request without a body has no Content-Length line.
 std::string Sent(const std::string& connection, const std::string& requestLine, const std::string& host,
                  const std::optional<std::string>& body, const std::string& lastLines = "") {
+  const std::string length = body ? "Content-Length: " + std::to_string(body->size()) + "\r\n" : "";
   return connection + "\n" + requestLine + " HTTP/1.0\r\n" +
          "Connection: keep-alive\r\n"
          "Content-Type: application/x-www-form-urlencoded\r\n" +
-         (body ? "Content-Length: " + std::to_string(body->size()) + "\r\n" : std::string()) + "Host: " + host +
-         "\r\n"
+         length +
+         "Host: " + host + "\r\n" +
          "Accept: text/html, */*\r\n"
          "Accept-Encoding: identity\r\n"
          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" +
@@ -107,8 +107,8 @@ private:
     for (;;) {
       const TRequestStep request = FExchange.NextRequest(FConnection);
       if (request.Connect) FConnection = TOpenConnection{request.Host, request.Port, true};
-      requests.push_back((request.Connect ? "new " + request.Host + ":" + std::to_string(request.Port) : Same) +
-                         "\n" + request.Head + (request.SendBody ? FExchange.Body() : ""));
+      requests.push_back((request.Connect ? "new " + request.Host + ":" + std::to_string(request.Port) : Same) + "\n" +
+                         request.Head + (request.SendBody ? FExchange.Body() : ""));
       if (script.empty()) return "(no reply scripted)";
       const TScriptedReply reply = script.front();
       script.pop_front();
@@ -157,51 +157,97 @@ TEST(FormPostExchange, Redirects) {
   const std::string first = "http://srv/first";
   RunCases({
       {"301 sends the POST with its body again",
-       {{first, {Moved(301, "/next"), Ok()}, {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")}, "reply: ok"}}},
+       {{first,
+         {Moved(301, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")},
+         "reply: ok"}}},
       {"302 switches to GET without body and length, still with the Content-Type line",
-       {{first, {Moved(302, "/next"), Ok()}, {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /next", "srv", NoBody)}, "reply: ok"}}},
+       {{first,
+         {Moved(302, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /next", "srv", NoBody)},
+         "reply: ok"}}},
       {"303 switches to GET",
-       {{first, {Moved(303, "/next"), Ok()}, {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /next", "srv", NoBody)}, "reply: ok"}}},
+       {{first,
+         {Moved(303, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /next", "srv", NoBody)},
+         "reply: ok"}}},
       {"307 keeps the POST",
-       {{first, {Moved(307, "/next"), Ok()}, {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")}, "reply: ok"}}},
+       {{first,
+         {Moved(307, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")},
+         "reply: ok"}}},
       {"once switched to GET, later redirects stay GET",
-       {{first, {Moved(302, "/b"), Moved(307, "/c"), Ok()},
-         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody), Sent(NewSrv, "GET /c", "srv", NoBody)}, "reply: ok"}}},
+       {{first,
+         {Moved(302, "/b"), Moved(307, "/c"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody),
+          Sent(NewSrv, "GET /c", "srv", NoBody)},
+         "reply: ok"}}},
       {"the next post is a POST again after a switch to GET",
-       {{first, {Moved(302, "/b"), Ok()}, {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody)}, "reply: ok"},
+       {{first,
+         {Moved(302, "/b"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody)},
+         "reply: ok"},
         {first, {Ok("2")}, {Sent(NewSrv, "POST /first", "srv", "a=1")}, "reply: 2"}}},
       {"a 200 with a Location is followed",
-       {{first, {Moved(200, "/next"), Ok()}, {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")}, "reply: ok"}}},
+       {{first,
+         {Moved(200, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")},
+         "reply: ok"}}},
       {"a 404 with a Location is followed too",
-       {{first, {Moved(404, "/next"), Ok()}, {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")}, "reply: ok"}}},
+       {{first,
+         {Moved(404, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")},
+         "reply: ok"}}},
       {"a relative Location resolves against the current directory",
-       {{"http://srv/app/form.cgi", {Moved(302, "next.cgi?z=1"), Ok()},
-         {Sent(NewSrv, "POST /app/form.cgi", "srv", "a=1"), Sent(NewSrv, "GET /app/next.cgi?z=1", "srv", NoBody)}, "reply: ok"}}},
+       {{"http://srv/app/form.cgi",
+         {Moved(302, "next.cgi?z=1"), Ok()},
+         {Sent(NewSrv, "POST /app/form.cgi", "srv", "a=1"), Sent(NewSrv, "GET /app/next.cgi?z=1", "srv", NoBody)},
+         "reply: ok"}}},
       {"an empty Location of a 3xx resolves to the current directory",
-       {{"http://srv/app/form.cgi", {Moved(301, ""), Ok()},
-         {Sent(NewSrv, "POST /app/form.cgi", "srv", "a=1"), Sent(NewSrv, "POST /app/", "srv", "a=1")}, "reply: ok"}}},
+       {{"http://srv/app/form.cgi",
+         {Moved(301, ""), Ok()},
+         {Sent(NewSrv, "POST /app/form.cgi", "srv", "a=1"), Sent(NewSrv, "POST /app/", "srv", "a=1")},
+         "reply: ok"}}},
       {"a Location with ../ climbs one directory",
-       {{"http://srv/app/form.cgi", {Moved(302, "../up.cgi"), Ok()},
-         {Sent(NewSrv, "POST /app/form.cgi", "srv", "a=1"), Sent(NewSrv, "GET /up.cgi", "srv", NoBody)}, "reply: ok"}}},
+       {{"http://srv/app/form.cgi",
+         {Moved(302, "../up.cgi"), Ok()},
+         {Sent(NewSrv, "POST /app/form.cgi", "srv", "a=1"), Sent(NewSrv, "GET /up.cgi", "srv", NoBody)},
+         "reply: ok"}}},
       {"a redirect to another host and port",
-       {{first, {Moved(301, "http://other:8080/x"), Ok()},
-         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent("new other:8080", "POST /x", "other:8080", "a=1")}, "reply: ok"}}},
+       {{first,
+         {Moved(301, "http://other:8080/x"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent("new other:8080", "POST /x", "other:8080", "a=1")},
+         "reply: ok"}}},
       {"a redirect to https fails before anything more is sent",
-       {{first, {Moved(302, "https://srv/")}, {Sent(NewSrv, "POST /first", "srv", "a=1")}, "fails: IOHandler value is not valid"}}},
+       {{first,
+         {Moved(302, "https://srv/")},
+         {Sent(NewSrv, "POST /first", "srv", "a=1")},
+         "fails: IOHandler value is not valid"}}},
       {"a redirect to a URL without scheme or port after an http URL keeps port 80",
-       {{first, {Moved(301, "//x"), Ok()}, {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST //x", "srv", "a=1")}, "reply: ok"}}},
+       {{first,
+         {Moved(301, "//x"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST //x", "srv", "a=1")},
+         "reply: ok"}}},
       {"304 is no redirect",
-       {{first, {{"HTTP/1.0 304 Not Modified\r\n\r\n"}}, {Sent(NewSrv, "POST /first", "srv", "a=1")}, "fails: HTTP/1.0 304 Not Modified | "}}},
+       {{first,
+         {{"HTTP/1.0 304 Not Modified\r\n\r\n"}},
+         {Sent(NewSrv, "POST /first", "srv", "a=1")},
+         "fails: HTTP/1.0 304 Not Modified | "}}},
   });
 }
 
 TEST(FormPostExchange, RedirectsTurnedOff) {
-  RunCases({
-      {"a 302 then fails with its status line and body",
-       {{"http://srv/", {Moved(302, "/x")}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "fails: HTTP/1.0 302 Moved | skip"}}},
-      {"a 200 with a Location is then just a success",
-       {{"http://srv/", {Moved(200, "/x")}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: skip"}}},
-  }, false);
+  RunCases(
+      {
+          {"a 302 then fails with its status line and body",
+           {{"http://srv/",
+             {Moved(302, "/x")},
+             {Sent(NewSrv, "POST /", "srv", "a=1")},
+             "fails: HTTP/1.0 302 Moved | skip"}}},
+          {"a 200 with a Location is then just a success",
+           {{"http://srv/", {Moved(200, "/x")}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: skip"}}},
+      },
+      false);
 }
 
 // A chain of `count` redirects from /r0 to /r<count>, and the requests the
@@ -234,15 +280,21 @@ TEST(FormPostExchange, InterimReplies) {
   const std::string ok = Ok().Bytes;
   const std::string cookies = "Cookie: c0=0; c1=1; c2=2; c3=3; c4=4; c5=5; c6=6; c7=7; c8=8; c9=9\r\n";
   RunCases({
-      {"one 100 Continue is read past", {{"http://srv/", {{Interim() + ok}}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: ok"}}},
+      {"one 100 Continue is read past",
+       {{"http://srv/", {{Interim() + ok}}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: ok"}}},
       {"ten are read past, and their cookies are kept",
        {{"http://srv/", {{ten + ok}}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: ok"},
         {"http://srv/", {Ok()}, {Sent(NewSrv, "POST /", "srv", "a=1", cookies)}, "reply: ok"}}},
       {"the eleventh fails the post",
-       {{"http://srv/", {{eleven + ok}}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "fails: More than 10 interim replies to one request."}}},
+       {{"http://srv/",
+         {{eleven + ok}},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: More than 10 interim replies to one request."}}},
       {"the count is per request: ten before each of two replies",
-       {{"http://srv/a", {{ten + Moved(302, "/b").Bytes}, {ten + ok}},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody, cookies)}, "reply: ok"}}},
+       {{"http://srv/a",
+         {{ten + Moved(302, "/b").Bytes}, {ten + ok}},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody, cookies)},
+         "reply: ok"}}},
   });
 }
 
@@ -250,29 +302,45 @@ TEST(FormPostExchange, ConnectionReuse) {
   const std::string keepAlive = "Connection: keep-alive\r\n";
   RunCases({
       {"a keep-alive redirect to the same host and port uses the open connection",
-       {{"http://srv/a", {KeptOpen(Moved(301, "/b", keepAlive)), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1")}, "reply: ok"}}},
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "/b", keepAlive)), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
       {"host names compare with letter case ignored",
-       {{"http://srv/a", {KeptOpen(Moved(301, "http://SRV/b", keepAlive)), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "SRV", "a=1")}, "reply: ok"}}},
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "http://SRV/b", keepAlive)), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "SRV", "a=1")},
+         "reply: ok"}}},
       {"Proxy-Connection: keep-alive allows reuse too, any letter case, trimmed",
-       {{"http://srv/a", {KeptOpen(Moved(301, "/b", "Proxy-Connection:  Keep-Alive \r\n")), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1")}, "reply: ok"}}},
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "/b", "Proxy-Connection:  Keep-Alive \r\n")), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
       {"without keep-alive the redirect takes a new connection",
-       {{"http://srv/a", {KeptOpen(Moved(301, "/b")), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")}, "reply: ok"}}},
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "/b")), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
       {"keep-alive, but the server closed: a new connection",
-       {{"http://srv/a", {Moved(301, "/b", keepAlive), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")}, "reply: ok"}}},
+       {{"http://srv/a",
+         {Moved(301, "/b", keepAlive), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
       {"keep-alive, but another port: a new connection",
-       {{"http://srv/a", {KeptOpen(Moved(301, "http://srv:81/b", keepAlive)), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent("new srv:81", "POST /b", "srv:81", "a=1")}, "reply: ok"}}},
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "http://srv:81/b", keepAlive)), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent("new srv:81", "POST /b", "srv:81", "a=1")},
+         "reply: ok"}}},
       {"keep-alive, but another host: a new connection",
-       {{"http://srv/a", {KeptOpen(Moved(301, "http://other/b", keepAlive)), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent("new other:80", "POST /b", "other", "a=1")}, "reply: ok"}}},
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "http://other/b", keepAlive)), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent("new other:80", "POST /b", "other", "a=1")},
+         "reply: ok"}}},
       {"a keep-alive interim reply alone allows nothing: the final reply decides",
-       {{"http://srv/a", {KeptOpen({Interim(keepAlive) + Moved(301, "/b").Bytes}), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")}, "reply: ok"}}},
+       {{"http://srv/a",
+         {KeptOpen({Interim(keepAlive) + Moved(301, "/b").Bytes}), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
       {"two posts in a row never share a connection",
        {{"http://srv/", {KeptOpen(Ok("1", keepAlive))}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: 1"},
         {"http://srv/", {Ok("2")}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: 2"}}},
@@ -282,23 +350,34 @@ TEST(FormPostExchange, ConnectionReuse) {
 TEST(FormPostExchange, CookiesAcrossRequests) {
   RunCases({
       {"set by a redirect reply, sent on the redirected request",
-       {{"http://srv/login", {Moved(302, "/app/home", "Set-Cookie: sid=7; path=/app\r\n"), Ok()},
-         {Sent(NewSrv, "POST /login", "srv", "a=1"), Sent(NewSrv, "GET /app/home", "srv", NoBody, "Cookie: sid=7\r\n")}, "reply: ok"}}},
+       {{"http://srv/login",
+         {Moved(302, "/app/home", "Set-Cookie: sid=7; path=/app\r\n"), Ok()},
+         {Sent(NewSrv, "POST /login", "srv", "a=1"), Sent(NewSrv, "GET /app/home", "srv", NoBody, "Cookie: sid=7\r\n")},
+         "reply: ok"}}},
       {"a host-only cookie does not follow a redirect to another host",
-       {{"http://srv/", {Moved(302, "http://other/", "Set-Cookie: sid=7\r\n"), Ok()},
-         {Sent(NewSrv, "POST /", "srv", "a=1"), Sent("new other:80", "GET /", "other", NoBody)}, "reply: ok"}}},
+       {{"http://srv/",
+         {Moved(302, "http://other/", "Set-Cookie: sid=7\r\n"), Ok()},
+         {Sent(NewSrv, "POST /", "srv", "a=1"), Sent("new other:80", "GET /", "other", NoBody)},
+         "reply: ok"}}},
       {"cookies of an error reply are kept for the next post",
-       {{"http://srv/", {{"HTTP/1.0 500 Oops\r\nSet-Cookie: e=1\r\nContent-Length: 0\r\n\r\n"}}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "fails: HTTP/1.0 500 Oops | "},
+       {{"http://srv/",
+         {{"HTTP/1.0 500 Oops\r\nSet-Cookie: e=1\r\nContent-Length: 0\r\n\r\n"}},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: HTTP/1.0 500 Oops | "},
         {"http://srv/", {Ok()}, {Sent(NewSrv, "POST /", "srv", "a=1", "Cookie: e=1\r\n")}, "reply: ok"}}},
       {"the Cookie line is chosen for the directory, not the document",
-       {{"http://srv/app/a", {Ok("ok", "Set-Cookie: p=1; path=/app/\r\n")}, {Sent(NewSrv, "POST /app/a", "srv", "a=1")}, "reply: ok"},
+       {{"http://srv/app/a",
+         {Ok("ok", "Set-Cookie: p=1; path=/app/\r\n")},
+         {Sent(NewSrv, "POST /app/a", "srv", "a=1")},
+         "reply: ok"},
         {"http://srv/app", {Ok()}, {Sent(NewSrv, "POST /app", "srv", "a=1")}, "reply: ok"},
         {"http://srv/app/b", {Ok()}, {Sent(NewSrv, "POST /app/b", "srv", "a=1", "Cookie: p=1\r\n")}, "reply: ok"}}},
   });
 }
 
 TEST(FormPostExchange, BasicAuthorization) {
-  const TScriptedReply basic401 = {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=x\r\nContent-Length: 5\r\n\r\nlogin"};
+  const TScriptedReply basic401 = {
+      "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=x\r\nContent-Length: 5\r\n\r\nlogin"};
   const std::string authorization = "Authorization: Basic dTpwdw==\r\n";
   RunCases({
       {"an accepted 401 delivers its page; the next post carries the Authorization line",
@@ -308,20 +387,31 @@ TEST(FormPostExchange, BasicAuthorization) {
        {{"http://u:pw@srv/a/b", {Ok()}, {Sent(NewSrv, "POST /a/b", "srv", "a=1")}, "reply: ok"},
         {"c", {Ok()}, {Sent(NewSrv, "POST /a/c", "srv", "a=1")}, "reply: ok"}}},
       {"a 401 without a password fails with the status line and its page",
-       {{"http://u@srv/", {basic401}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "fails: HTTP/1.1 401 Unauthorized | login"}}},
+       {{"http://u@srv/",
+         {basic401},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: HTTP/1.1 401 Unauthorized | login"}}},
       {"a 401 whose challenge is not Basic fails",
-       {{"http://u:pw@srv/", {{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=x\r\nContent-Length: 0\r\n\r\n"}},
-         {Sent(NewSrv, "POST /", "srv", "a=1")}, "fails: HTTP/1.1 401 Unauthorized | "}}},
+       {{"http://u:pw@srv/",
+         {{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=x\r\nContent-Length: 0\r\n\r\n"}},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: HTTP/1.1 401 Unauthorized | "}}},
       {"a 401 from another host than the credentials' fails, and nothing is sent there",
-       {{"http://u:pw@srv/", {Moved(302, "http://other/"), basic401},
-         {Sent(NewSrv, "POST /", "srv", "a=1"), Sent("new other:80", "GET /", "other", NoBody)}, "fails: HTTP/1.1 401 Unauthorized | login"}}},
+       {{"http://u:pw@srv/",
+         {Moved(302, "http://other/"), basic401},
+         {Sent(NewSrv, "POST /", "srv", "a=1"), Sent("new other:80", "GET /", "other", NoBody)},
+         "fails: HTTP/1.1 401 Unauthorized | login"}}},
       {"the Authorization line stays with its origin across a redirect",
        {{"http://u:pw@srv/", {basic401}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: login"},
-        {"http://srv/", {Moved(302, "http://srv:81/"), Ok()},
-         {Sent(NewSrv, "POST /", "srv", "a=1", authorization), Sent("new srv:81", "GET /", "srv:81", NoBody)}, "reply: ok"}}},
+        {"http://srv/",
+         {Moved(302, "http://srv:81/"), Ok()},
+         {Sent(NewSrv, "POST /", "srv", "a=1", authorization), Sent("new srv:81", "GET /", "srv:81", NoBody)},
+         "reply: ok"}}},
       {"a 407 always fails",
-       {{"http://u:pw@srv/", {{"HTTP/1.0 407 Proxy Authentication Required\r\nWWW-Authenticate: Basic realm=x\r\n\r\n"}},
-         {Sent(NewSrv, "POST /", "srv", "a=1")}, "fails: HTTP/1.0 407 Proxy Authentication Required | "}}},
+       {{"http://u:pw@srv/",
+         {{"HTTP/1.0 407 Proxy Authentication Required\r\nWWW-Authenticate: Basic realm=x\r\n\r\n"}},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: HTTP/1.0 407 Proxy Authentication Required | "}}},
   });
 }
 
