@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
-#   scripts/bench.sh [http] [hostile_exchange] [gif] [gif_pane] [png_jpeg] [startup] [text]
+#   scripts/bench.sh [http] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [startup] [text] [long_input]
 # The start-up benchmark needs a display; without one it runs under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,12 +9,13 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS
   -DPROJECT2_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(http hostile_exchange gif gif_pane png_jpeg startup text)
+[ ${#wanted[@]} -gt 0 ] || wanted=(http hostile_exchange cookies gif gif_pane png_jpeg startup text long_input)
 for name in "${wanted[@]}"; do
   echo "== $name"
   case "$name" in
     http) build-bench/bench/http/bench_http ;;
     hostile_exchange) build-bench/bench/http/bench_hostile_exchange ;;
+    cookies) build-bench/bench/http/bench_cookies ;;
     gif) build-bench/bench/pictures/bench_gif ;;
     gif_pane) QT_QPA_PLATFORM=offscreen build-bench/bench/pictures/gif_pane_bench ;;
     png_jpeg) build-bench/bench/pictures/bench_png_jpeg ;;
@@ -26,6 +27,7 @@ for name in "${wanted[@]}"; do
         xvfb-run -a build-bench/bench/app/startup_bench "${probes[@]}"
       fi ;;
     text) QT_QPA_PLATFORM=offscreen build-bench/bench/app/text_display_bench ;;
+    long_input) build-bench/bench/app/long_input_bench ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done
