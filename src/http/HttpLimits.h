@@ -18,8 +18,8 @@ inline constexpr int RedirectMaximum = 15;
 // limit on each wait alone would let a server that sends a byte every few
 // seconds hold the post for ever.
 inline constexpr int RedirectBodyDiscardMilliseconds = 4000;
-// A redirect body larger than this is not read to its end: the connection is
-// dropped instead, which costs one reconnect at most.
+// A redirect body larger than this is not read to its end: one byte past it
+// the connection is dropped instead, which costs one reconnect at most.
 inline constexpr std::size_t MaxRedirectBodyBytes = 1 << 20;
 // Interim (100 Continue) replies read for one request before the post fails:
 // HTTP/1.0 has no 100 at all, and a real server sends one at most.

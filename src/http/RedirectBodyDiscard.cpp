@@ -1,5 +1,6 @@
 #include "http/RedirectBodyDiscard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -14,12 +15,18 @@ public:
   ERedirectBodyTooLarge() : Exception("Redirect body too large.") {}
 };
 
-// Counts what it drops and stops the read past the limit. The reader asks
-// for room a piece at a time, so at most one receive more than the limit is
-// read before the stop.
+// Bytes thrown away land in one small scratch piece, reused.
+constexpr std::size_t DiscardPiece = 64 * 1024;
+
+// Counts what it drops and stops the read one byte past the limit: it never
+// asks for more room than that byte, so no more than the limit and one byte
+// is read, whatever the framing announces.
 class TBoundedDiscardSink : public TBodySink {
 public:
-  explicit TBoundedDiscardSink(std::size_t limit) : FLimit(limit) {}
+  explicit TBoundedDiscardSink(std::size_t limit) : FLimit(limit), FScratch(DiscardPiece) {}
+  std::size_t Fit(std::size_t wanted) const override {
+    return std::min({wanted, FLimit - FTaken + 1, DiscardPiece});
+  }
   char* Room(std::size_t count) override {
     if (FScratch.size() < count) FScratch.resize(count);
     return FScratch.data();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ public:
     return count;
   }
   std::vector<int> Waits;
+  std::size_t HandedOut() const { return FAt; }
 
 private:
   std::string FBytes;
@@ -70,6 +72,20 @@ TEST(DiscardRedirectBody, Table) {
     const TReplyHeader header = reader.ReadHeader();
     EXPECT_EQ(DiscardRedirectBody(reader, deadline, header), c.Fit) << c.Why;
   }
+}
+
+TEST(DiscardRedirectBody, ReadsNoMoreThanTheLimitAndOneByte) {
+  const std::size_t limit = 1 << 20;
+  const std::string reply = Redirect("Content-Length: 67108864\r\n", std::string(64 << 20, 'x'));
+  TRecordingSource source(reply, true);
+  TDeadlineByteSource deadline(source);
+  TReplyReader reader(deadline);
+  const TReplyHeader header = reader.ReadHeader();
+  const std::size_t headerSize = reply.find("\r\n\r\n") + 4;
+  // The header read may have fetched up to one receive buffer (64 KiB) of body.
+  const std::size_t readAhead = source.HandedOut() - headerSize;
+  EXPECT_FALSE(DiscardRedirectBody(reader, deadline, header));
+  EXPECT_EQ(source.HandedOut() - headerSize, std::max(readAhead, limit + 1));
 }
 
 TEST(DiscardRedirectBody, EveryWaitGetsOnlyWhatIsLeftOfTheBound) {
