@@ -20,7 +20,8 @@ struct TShownCharacter {
 TShownCharacter DecodeShownCharacter(const unsigned char* bytes, std::size_t available);
 
 bool IsContinuationByte(unsigned char byte);
-// The nearest character start at or before `offset` within [floor, ...).
+// The nearest character start at or before `offset` within [floor, ...);
+// `offset` must be a byte of the text, not its end.
 std::size_t CharacterStartAtOrBefore(const char* data, std::size_t floor, std::size_t offset);
 
 // Appends the characters of bytes [0, count) to `out`. With `byteOfUnit`,

@@ -72,12 +72,12 @@ void TMemo::SetText(std::string_view bytes) {
 std::string TMemo::Text() const {
   std::string out;
   out.reserve(FText.Size() + FText.LineCount());
-  const char* data = FText.Data();
+  const char* bytes = FText.Data();
   for (std::size_t at = 0; at < FText.Size(); ++at) {
-    if (data[at] == '\n')
+    if (bytes[at] == '\n')
       out += LineBreak;
     else
-      out += data[at];
+      out += bytes[at];
   }
   return out;
 }
@@ -93,11 +93,11 @@ QString TMemo::SelectedText() const {
   QString out;
   // Line by line: each break becomes CR LF without a second copy of the text.
   out.reserve(static_cast<qsizetype>(end - start + FText.LineOf(end) - FText.LineOf(start)));
-  const char* data = FText.Data();
+  const char* bytes = FText.Data();
   for (std::size_t at = start; at < end;) {
-    const void* found = std::memchr(data + at, '\n', end - at);
-    const std::size_t lineEnd = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : end;
-    AppendShownCharacters(data + at, lineEnd - at, out);
+    const void* found = std::memchr(bytes + at, '\n', end - at);
+    const std::size_t lineEnd = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : end;
+    AppendShownCharacters(bytes + at, lineEnd - at, out);
     if (lineEnd == end) break;
     out += QLatin1StringView(LineBreak);
     at = lineEnd + 1;
@@ -117,8 +117,12 @@ void TMemo::SelectAll() {
 }
 
 void TMemo::Select(std::size_t anchor, std::size_t caret) {
-  FAnchor = CharacterStartAtOrBefore(FText.Data(), 0, std::min(anchor, FText.Size()));
+  FAnchor = CharacterStart(anchor);
   MoveCaret(caret, true);
+}
+
+std::size_t TMemo::CharacterStart(std::size_t offset) const {
+  return offset >= FText.Size() ? FText.Size() : CharacterStartAtOrBefore(FText.Data(), 0, offset);
 }
 
 qreal TMemo::TextWidth() const { return std::max<qreal>(1, viewport()->width() - 2 * TextMargin); }
@@ -211,10 +215,12 @@ void TMemo::SyncScrollBar() {
   FSyncingScrollBar = true;
   const int maximum = static_cast<int>(RowStart(EndTop()) >> FScrollShift);
   bar->setRange(0, maximum);
-  // The thumb's share of the bar: about a screen of bytes.
-  const std::size_t perScreen = (FText.Size() / std::max<std::uint64_t>(1, FText.LineCount())) * 2 + 1;
-  bar->setPageStep(static_cast<int>(std::clamp<std::size_t>((perScreen * static_cast<std::size_t>(VisibleRows())) >> FScrollShift, 1,
-                                                            static_cast<std::size_t>(INT_MAX / 2))));
+  // The thumb's share of the bar: the bytes of the rows on screen.
+  TRow last = FTop;
+  for (int rows = VisibleRows(); rows > 0 && NextRow(last); --rows) {
+  }
+  const std::size_t onScreen = std::max<std::size_t>(1, RowStart(last) - RowStart(FTop)) >> FScrollShift;
+  bar->setPageStep(static_cast<int>(std::clamp<std::size_t>(onScreen, 1, INT_MAX / 2)));
   bar->setSingleStep(1);
   bar->setValue(static_cast<int>(RowStart(FTop) >> FScrollShift));
   FSyncingScrollBar = false;
@@ -367,7 +373,7 @@ std::size_t TMemo::VerticalMove(std::size_t offset, long rows) {
 }
 
 void TMemo::MoveCaret(std::size_t caret, bool keepAnchor) {
-  FCaret = CharacterStartAtOrBefore(FText.Data(), 0, std::min(caret, FText.Size()));
+  FCaret = CharacterStart(caret);
   if (!keepAnchor) FAnchor = FCaret;
   EnsureCaretVisible();
   viewport()->update();
@@ -497,7 +503,7 @@ void TMemo::timerEvent(QTimerEvent* event) {
   const long rows = 1 + static_cast<long>(beyond / rowHeight);
   ScrollRows(up ? -rows : rows);
   const std::size_t edge = up ? RowStart(FTop) : OffsetAt(QPoint(FDragPoint.x(), viewport()->height() - TextMargin - 1));
-  FCaret = CharacterStartAtOrBefore(FText.Data(), 0, edge);
+  FCaret = CharacterStart(edge);
   viewport()->update();
   NotifyCaret();
 }

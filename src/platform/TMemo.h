@@ -109,6 +109,8 @@ private:
   void ExtendDragTo(QPoint point);
   void NotifyCaret();
   qreal TextWidth() const;
+  // The character start at or before `offset`; the text's end past it.
+  std::size_t CharacterStart(std::size_t offset) const;
 
   TextLines FText;
   SegmentLayouts FLayouts;

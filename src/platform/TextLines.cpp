@@ -4,98 +4,126 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace {
 
-// The copy is indexed behind itself in steps of this size, while the bytes
-// just written are still in the processor's cache.
-constexpr std::size_t IndexStepBytes = 64 * TextLines::BlockBytes;
-// A cut that leaves less than this share of the room taken gives the rest back.
-constexpr std::size_t ShrinkBelowDivisor = 2;
+// A text this large is scanned, copied and indexed by several threads at
+// once: the copy's cost is mostly the first touch of each fresh page, and
+// the kernel serves those faults in parallel.
+constexpr std::size_t ParallelFromBytes = std::size_t{4} << 20;
+constexpr unsigned MaxThreads = 4;
 
-// Walks `bytes` as the uniform, cut text: `run` gets each stretch copied
-// as it is, `lineBreak` each CR that becomes LF. Stops at the first zero
-// byte and returns whether there was one.
-template <typename Run, typename LineBreak>
-bool WalkUniform(const char* bytes, std::size_t count, Run&& run, LineBreak&& lineBreak) {
-  const char* from = bytes;
-  const char* const end = bytes + count;
-  while (from != end) {
-    const char* special = FindCrOrZero(from, end);
-    if (special != from && !run(from, static_cast<std::size_t>(special - from))) return false;
-    if (special == end) break;
-    if (*special == '\0') return true;
-    // CR LF and lone CR alike become one LF.
-    from = special + 1;
-    if (from != end && *from == '\n') ++from;
-    if (!lineBreak()) return false;
+// Runs part(0) .. part(parts - 1), on threads of their own where there are
+// several; a thread the system refuses runs its part here instead.
+template <typename Part>
+void RunParts(unsigned parts, Part&& part) {
+  std::vector<std::thread> threads;
+  threads.reserve(parts);
+  for (unsigned i = 1; i < parts; ++i) {
+    try {
+      threads.emplace_back([&part, i] { part(i); });
+    } catch (const std::system_error&) {
+      part(i);
+    }
   }
-  return false;
+  part(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The uniform form of bytes [from, to) of `bytes`: CR becomes LF, and an LF
+// just after a CR is dropped, so each byte's outcome depends on itself and the
+// byte before it alone, and the text can be cut anywhere and done in parts.
+// Stops at the first zero byte. With `out`, writes the result there.
+struct TPartScan {
+  std::size_t Length = 0;  // bytes of uniform text the part makes
+  bool Zero = false;       // the part holds a zero byte, where the text ends
+};
+
+TPartScan ScanPart(const char* bytes, std::size_t from, std::size_t to, char* out) {
+  TPartScan scan;
+  const char* at = bytes + from;
+  const char* const end = bytes + to;
+  if (from > 0 && bytes[from - 1] == '\r' && at != end && *at == '\n') ++at;
+  while (at != end) {
+    const char* special = FindCrOrZero(at, end);
+    const auto run = static_cast<std::size_t>(special - at);
+    if (out) std::memcpy(out + scan.Length, at, run);
+    scan.Length += run;
+    if (special == end) break;
+    if (*special == '\0') {
+      scan.Zero = true;
+      break;
+    }
+    if (out) out[scan.Length] = '\n';
+    ++scan.Length;
+    at = special + 1;
+    if (at != end && *at == '\n') ++at;
+  }
+  return scan;
 }
 
 }  // namespace
 
 bool TextLines::Assign(const char* bytes, std::size_t count) {
-  // Compared without a copy: the text held stays until it is known to change.
-  std::size_t matched = 0;
-  bool same = true;
-  const bool zero = WalkUniform(
-      bytes, count,
-      [&](const char* run, std::size_t length) {
-        same = length <= FSize - matched && std::memcmp(FData.get() + matched, run, length) == 0;
-        matched += length;
-        return same;
-      },
-      [&] {
-        same = matched < FSize && FData[matched] == '\n';
-        ++matched;
-        return same;
-      });
-  // A text with a zero byte differs from every text held, which has none.
-  if (same && !zero && matched == FSize) return false;
+  const unsigned parts =
+      count < ParallelFromBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
+  const auto partStart = [&](unsigned part) { return count / parts * part; };
+  const auto partEnd = [&](unsigned part) { return part + 1 == parts ? count : partStart(part + 1); };
+  std::vector<TPartScan> scans(parts);
+  RunParts(parts, [&](unsigned part) { scans[part] = ScanPart(bytes, partStart(part), partEnd(part), nullptr); });
+  // Where each part's text goes; parts after the first zero make none.
+  std::vector<std::size_t> offsets(parts + 1, 0);
+  bool zero = false;
+  for (unsigned part = 0; part < parts; ++part) {
+    offsets[part + 1] = offsets[part] + (zero ? 0 : scans[part].Length);
+    zero = zero || scans[part].Zero;
+  }
+  const std::size_t length = offsets[parts];
+
+  // A text with a zero byte differs from every text held, which has none;
+  // otherwise only one of the same length can be the same.
+  if (!zero && length == FSize) {
+    std::size_t matched = 0;
+    bool same = true;
+    // Compared a window at a time, so the comparison touches no fresh memory
+    // beyond one window.
+    constexpr std::size_t Window = std::size_t{1} << 16;
+    const std::unique_ptr<char[]> window(new char[Window]);
+    for (unsigned part = 0; part < parts && same; ++part) {
+      for (std::size_t from = partStart(part); from < partEnd(part) && same;) {
+        const std::size_t to = std::min(from + Window, partEnd(part));
+        const TPartScan piece = ScanPart(bytes, from, to, window.get());
+        same = piece.Length == 0 || std::memcmp(window.get(), FData.get() + matched, piece.Length) == 0;
+        matched += piece.Length;
+        from = to;
+      }
+    }
+    if (same) return false;
+  }
 
   Clear();
   ++FGeneration;
-  if (count == 0) return true;
-  // Uniform breaks never lengthen a text; pages of the room never written are
-  // never touched, so a cut near the start costs no memory.
-  FData.reset(new char[count]);
-  FCapacity = count;
+  if (length == 0) return true;
+  // The scan gave the exact length, so a cut near the start takes no room.
+  FData.reset(new char[length]);
+  FCapacity = length;
+  FSize = length;
   char* const out = FData.get();
-  std::size_t written = 0, indexed = 0;
-  const auto indexBehind = [&] {
-    const std::size_t whole = written - written % BlockBytes;
-    if (whole - indexed >= IndexStepBytes) {
-      IndexBlocks(indexed, whole);
-      indexed = whole;
+  RunParts(parts, [&](unsigned part) {
+    if (offsets[part + 1] > offsets[part]) ScanPart(bytes, partStart(part), partEnd(part), out + offsets[part]);
+  });
+  const std::size_t blocks = (FSize + BlockBytes - 1) / BlockBytes;
+  FBreaksBeforeBlock.assign(blocks + 1, 0);
+  RunParts(parts, [&](unsigned part) {
+    for (std::size_t block = blocks / parts * part; block < (part + 1 == parts ? blocks : blocks / parts * (part + 1));
+         ++block) {
+      const std::size_t start = block * BlockBytes, end = std::min(start + BlockBytes, FSize);
+      FBreaksBeforeBlock[block + 1] = CountLineFeeds(out + start, out + end);
     }
-  };
-  WalkUniform(
-      bytes, count,
-      [&](const char* run, std::size_t length) {
-        while (length != 0) {
-          const std::size_t step = std::min(length, IndexStepBytes);
-          std::memcpy(out + written, run, step);
-          written += step;
-          run += step;
-          length -= step;
-          indexBehind();
-        }
-        return true;
-      },
-      [&] {
-        out[written++] = '\n';
-        indexBehind();
-        return true;
-      });
-  FSize = written;
-  IndexBlocks(indexed, FSize);
-  if (FSize < FCapacity / ShrinkBelowDivisor) {
-    std::unique_ptr<char[]> fitted(FSize != 0 ? new char[FSize] : nullptr);
-    if (FSize != 0) std::memcpy(fitted.get(), FData.get(), FSize);
-    FData = std::move(fitted);
-    FCapacity = FSize;
-  }
+  });
+  for (std::size_t block = 0; block < blocks; ++block) FBreaksBeforeBlock[block + 1] += FBreaksBeforeBlock[block];
   return true;
 }
 
@@ -105,16 +133,6 @@ void TextLines::Clear() {
   FCapacity = 0;
   FBreaksBeforeBlock.assign(1, 0);
   FBreaksBeforeBlock.shrink_to_fit();
-}
-
-void TextLines::IndexBlocks(std::size_t from, std::size_t to) {
-  const char* const data = FData.get();
-  // Called with whole blocks behind the copy, and once with the rest at its end.
-  FBreaksBeforeBlock.reserve(FCapacity / BlockBytes + 2);
-  for (std::size_t start = from; start < to; start += BlockBytes) {
-    const std::size_t end = std::min(start + BlockBytes, to);
-    FBreaksBeforeBlock.push_back(FBreaksBeforeBlock.back() + CountLineFeeds(data + start, data + end));
-  }
 }
 
 std::uint64_t TextLines::BreaksBefore(std::size_t offset) const {

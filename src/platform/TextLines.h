@@ -1,7 +1,8 @@
 #pragma once
 // The text a read-only view shows, held once as 8-bit bytes with each line
 // break as LF alone, and an index of where lines start.
-// Assign() makes it from raw bytes in one pass: CR LF, lone CR and lone LF
+// Assign() makes it from raw bytes in one pass (and a scan before it that
+// finds the length; both split over threads for large texts): CR LF, lone CR and lone LF
 // each become one break (so LF CR is two), and the text ends at the first
 // zero byte. The index counts line breaks per block of BlockBytes, so it
 // costs a few bytes per block whatever the lines look like, and any line
@@ -45,7 +46,6 @@ public:
 
 private:
   std::uint64_t BreaksBefore(std::size_t offset) const;
-  void IndexBlocks(std::size_t from, std::size_t to);
 
   std::unique_ptr<char[]> FData;
   std::size_t FSize = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The pieces a text view lays out one at a time: each line, and a line
-// longer than PieceBytes cut into pieces of at most that many bytes at
-// character starts. Piece starts depend on the line alone, so the same
+// longer than PieceBytes cut into pieces at character starts: each piece
+// starts at most three bytes before a multiple of PieceBytes from the line's
+// start, so it is at most three bytes longer than that. Piece starts depend on the line alone, so the same
 // offset always falls in the same piece.
 
 #include "platform/TextLines.h"
@@ -9,7 +10,9 @@
 #include <cstddef>
 #include <optional>
 
-constexpr std::size_t PieceBytes = 4096;
+// Small enough that laying out a piece with no break opportunity in it, which
+// costs Qt time by the square of its length, stays well under a frame.
+constexpr std::size_t PieceBytes = 2048;
 
 struct TTextSegment {
   std::size_t Start = 0, End = 0;  // End is a line break, a piece start or the text's end

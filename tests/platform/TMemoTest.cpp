@@ -163,7 +163,7 @@ TEST(TextSegments, PiecesOfALongLineSplitNoCharacter) {
   ASSERT_EQ(segment.Start, 7u);
   int count = 0;
   while (segment.Start < 7 + line.size()) {
-    EXPECT_LE(segment.End - segment.Start, PieceBytes);
+    EXPECT_LE(segment.End - segment.Start, PieceBytes + 3) << "moved back to a character start";
     EXPECT_TRUE(std::binary_search(starts.begin(), starts.end(), static_cast<std::uint32_t>(segment.Start - 7)))
         << "piece " << count << " starts inside a character";
     for (std::size_t at = segment.Start; at < segment.End; at += 97) EXPECT_EQ(SegmentAt(lines, at), segment);
@@ -305,6 +305,20 @@ TEST_F(MemoView, ResizeRewrapsAndKeepsTheTopRow) {
   const QRect left = memo.CharacterRect(text.find("row 1000 "));
   const QRect wrapped = memo.CharacterRect(text.find("row 1000 ") + 40);
   EXPECT_GT(wrapped.top(), left.top()) << "a narrower pane wraps the row";
+}
+
+TEST_F(MemoView, KeysAndClicksOnAnEmptyPane) {
+  memo.SetText(std::string("\0abc", 4));  // shows nothing
+  for (const int key : {Qt::Key_End, Qt::Key_Home, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
+                        Qt::Key_PageUp, Qt::Key_PageDown})
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                  Qt::KeyboardModifiers(Qt::ControlModifier)})
+      Key(key, modifiers);
+  QTest::mouseDClick(memo.viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+  Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_FALSE(memo.HasSelection());
+  EXPECT_EQ(memo.CaretPosition(), 0u);
+  EXPECT_EQ(memo.ShownText(), "");
 }
 
 TEST_F(MemoView, EnterIsTakenAndTypingChangesNothing) {
