@@ -103,36 +103,28 @@ bool TextLines::Assign(const char* bytes, std::size_t count) {
     if (same) return false;
   }
 
-  Clear();
-  ++FGeneration;
-  if (length == 0) return true;
+  // Made beside the text held, which stays if there is no room for them.
   // The scan gave the exact length, so a cut near the start takes no room.
-  FData.reset(new char[length]);
-  FCapacity = length;
-  FSize = length;
-  char* const out = FData.get();
+  std::unique_ptr<char[]> made(length != 0 ? new char[length] : nullptr);
+  const std::size_t blocks = (length + BlockBytes - 1) / BlockBytes;
+  std::vector<std::uint64_t> breaks(blocks + 1, 0);
+  char* const out = made.get();
   RunParts(parts, [&](unsigned part) {
     if (offsets[part + 1] > offsets[part]) ScanPart(bytes, partStart(part), partEnd(part), out + offsets[part]);
   });
-  const std::size_t blocks = (FSize + BlockBytes - 1) / BlockBytes;
-  FBreaksBeforeBlock.assign(blocks + 1, 0);
   RunParts(parts, [&](unsigned part) {
-    for (std::size_t block = blocks / parts * part; block < (part + 1 == parts ? blocks : blocks / parts * (part + 1));
-         ++block) {
-      const std::size_t start = block * BlockBytes, end = std::min(start + BlockBytes, FSize);
-      FBreaksBeforeBlock[block + 1] = CountLineFeeds(out + start, out + end);
+    const std::size_t first = blocks / parts * part, last = part + 1 == parts ? blocks : blocks / parts * (part + 1);
+    for (std::size_t block = first; block < last; ++block) {
+      const std::size_t start = block * BlockBytes, end = std::min(start + BlockBytes, length);
+      breaks[block + 1] = CountLineFeeds(out + start, out + end);
     }
   });
-  for (std::size_t block = 0; block < blocks; ++block) FBreaksBeforeBlock[block + 1] += FBreaksBeforeBlock[block];
+  for (std::size_t block = 0; block < blocks; ++block) breaks[block + 1] += breaks[block];
+  FData = std::move(made);
+  FSize = FCapacity = length;
+  FBreaksBeforeBlock = std::move(breaks);
+  ++FGeneration;
   return true;
-}
-
-void TextLines::Clear() {
-  FData.reset();
-  FSize = 0;
-  FCapacity = 0;
-  FBreaksBeforeBlock.assign(1, 0);
-  FBreaksBeforeBlock.shrink_to_fit();
 }
 
 std::uint64_t TextLines::BreaksBefore(std::size_t offset) const {

@@ -25,7 +25,6 @@ public:
   // Replaces the text with `bytes` made uniform and cut; returns false and
   // keeps the text held when the result equals it.
   bool Assign(const char* bytes, std::size_t count);
-  void Clear();
 
   // Changes whenever Assign() changes the text.
   std::uint64_t Generation() const { return FGeneration; }

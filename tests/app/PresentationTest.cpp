@@ -235,6 +235,37 @@ std::string Ok(const std::string& body) {
   return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// A reply of 64 MiB in 100-byte lines through the worker: shown whole, its
+// end reached, all of it selected and copied, and the window then closes,
+// within the test's time limit like any other.
+TEST_F(PresentationTest, AVeryLargeReplyShowsAndTheWindowStillCloses) {
+  std::string body;
+  body.reserve(64u << 20);
+  for (int line = 0; body.size() < (64u << 20); ++line) {
+    std::string text = "line " + std::to_string(line) + " ";
+    text.resize(98, '.');
+    body += text + "\r\n";
+  }
+  TScriptedServer server;
+  server.Reply(Ok(body));
+  form->vledtParam->AppendLine("a=1");
+  form->edtURL->setText(QString::fromStdString(server.Url("/")));
+  form->btnGet->click();
+  TMemo& memo = *form->memoHTML;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return memo.Lines().Size() != 0; }, 4 * WaitMs));
+  EXPECT_EQ(memo.Lines().Size(), body.size() - body.size() / 100) << "each CR LF held as one byte";
+  EXPECT_EQ(memo.Lines().LineCount(), body.size() / 100 + 1);
+  memo.setFocus();
+  QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_TRUE(memo.AtEnd());
+  QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
+  const QString copied = memo.SelectedText();
+  EXPECT_EQ(static_cast<std::size_t>(copied.size()), body.size());
+  EXPECT_TRUE(copied.endsWith(QString::fromStdString(body.substr(body.size() - 100))));
+  form->close();
+  form.reset();
+}
+
 TEST_F(PresentationTest, PicturesThroughTheWorkerEndOnTheImagePage) {
   TScriptedServer server;
   struct Row {
