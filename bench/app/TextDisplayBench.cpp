@@ -7,8 +7,8 @@
 // has painted and handled an input event queued behind it; resident memory
 // (peak - start) / body during the delivery, with the reply buffer counted,
 // and (now - start) / body after it, with the reply buffer freed here (the
-// worker frees it in the program); then Ctrl+End and a resize, each until the
-// pane has painted again. Meant to run under Xvfb (scripts/bench.sh text).
+// worker frees it in the program); then Ctrl+End, a resize, and Ctrl+A with
+// Ctrl+C, each until the pane has painted again. Meant to run under Xvfb (scripts/bench.sh text).
 //
 // Usage: text_display_bench [cap seconds for one run, default 60]
 #include "Unit2.h"
@@ -199,7 +199,14 @@ int RunChild(bool plain, const TCase& c) {
   else
     form.resize(form.width() + 80, form.height() + 60);
   const double resized = watch.UntilAnswering(at);
-  std::printf("%.1f %.2f %.2f %.1f %.1f\n", shown, during, after, end, resized);
+  Settle();
+  at = Clock::now();
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QCoreApplication::sendEvent(keys, &selectAll);
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QCoreApplication::sendEvent(keys, &copy);
+  const double copied = watch.UntilAnswering(at);
+  std::printf("%.1f %.2f %.2f %.1f %.1f %.1f\n", shown, during, after, end, resized, copied);
   return 0;
 }
 
@@ -261,25 +268,25 @@ int main(int argc, char** argv) {
   if (length <= 0) return 1;
   self[length] = '\0';
 
-  std::printf("%-28s %-6s %10s %8s %8s %10s %10s %10s\n", "reply", "view", "answer ms", "mem/body", "after", "Ctrl+End",
-              "resize ms", "ours/plain");
+  std::printf("%-28s %-6s %10s %8s %8s %10s %10s %10s %10s\n", "reply", "view", "answer ms", "mem/body", "after",
+              "Ctrl+End", "resize ms", "copy all", "ours/plain");
   for (int index = 0; index < static_cast<int>(std::size(Cases)); ++index) {
     const bool comparable = index != 3;  // the plain view never got a cut text
     double oursShown = -1;
     for (const bool plain : {false, true}) {
       if (plain && !comparable) continue;
       const TChildResult result = RunInChild(self, plain, index, cap);
-      double shown = 0, during = 0, after = 0, end = 0, resized = 0;
-      if (!result.Finished ||
-          std::sscanf(result.Line.c_str(), "%lf %lf %lf %lf %lf", &shown, &during, &after, &end, &resized) != 5) {
+      double shown = 0, during = 0, after = 0, end = 0, resized = 0, copied = 0;
+      if (!result.Finished || std::sscanf(result.Line.c_str(), "%lf %lf %lf %lf %lf %lf", &shown, &during, &after, &end,
+                                          &resized, &copied) != 6) {
         std::printf("%-28s %-6s %9s\n", Cases[index].Name, plain ? "plain" : "ours",
                     result.TimedOut ? ("> " + std::to_string(cap) + " s").c_str() : "failed");
         if (plain && oursShown >= 0 && result.TimedOut)
-          std::printf("%-28s %-6s %10s < %.5f\n", "", "", "", oursShown / (cap * 1000.0));
+          std::printf("%-28s %-6s %10s ours/plain < %.5f\n", "", "", "", oursShown / (cap * 1000.0));
         continue;
       }
-      std::printf("%-28s %-6s %10.1f %8.2f %8.2f %10.1f %10.1f", Cases[index].Name, plain ? "plain" : "ours", shown,
-                  during, after, end, resized);
+      std::printf("%-28s %-6s %10.1f %8.2f %8.2f %10.1f %10.1f %10.1f", Cases[index].Name, plain ? "plain" : "ours",
+                  shown, during, after, end, resized, copied);
       if (plain && oursShown >= 0) std::printf(" %10.4f", oursShown / shown);
       std::printf("\n");
       if (!plain) oursShown = shown;

@@ -11,6 +11,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -319,6 +322,36 @@ TEST_F(MemoView, KeysAndClicksOnAnEmptyPane) {
   EXPECT_FALSE(memo.HasSelection());
   EXPECT_EQ(memo.CaretPosition(), 0u);
   EXPECT_EQ(memo.ShownText(), "");
+}
+
+TEST_F(MemoView, TheContextMenuCopiesAndSelectsAll) {
+  memo.SetText("one\ntwo");
+  // Each time the menu comes up: note its entries, then pick one.
+  QStringList seen;
+  QString pick;
+  const auto openMenu = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      seen.clear();
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator()) seen << action->text() + (action->isEnabled() ? "" : " (off)");
+      for (QAction* action : menu->actions())
+        if (action->text() == pick) action->trigger();
+      menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), memo.viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(memo.viewport(), &event);
+  };
+  pick = "Select All";
+  openMenu();
+  EXPECT_EQ(seen, QStringList({"&Copy (off)", "Select All"})) << "nothing selected yet";
+  EXPECT_EQ(memo.SelectedText(), "one\r\ntwo");
+  QApplication::clipboard()->clear();
+  pick = "&Copy";
+  openMenu();
+  EXPECT_EQ(seen, QStringList({"&Copy", "Select All"}));
+  EXPECT_EQ(QApplication::clipboard()->text(), "one\r\ntwo");
 }
 
 TEST_F(MemoView, EnterIsTakenAndTypingChangesNothing) {
