@@ -1,6 +1,7 @@
-// Drives the GIF reader, then composes every frame in order (twice, so the
-// start of a second pass is drawn too) and takes a few steps of the
-// animation's timing. The decode budget is smaller than the program's, so a
+// Drives the GIF reader, then plays the animation's frames as its timing
+// orders them (a few passes, so restarts are drawn too) into two canvases:
+// one that sees the whole screen, one that sees a corner and grows to the
+// whole screen at the end, which must then hold the same pixels. The decode budget is smaller than the program's, so a
 // picture that would legitimately take up to that budget does not trip the
 // fuzzer's own memory limit, and a picture near the budget (a canvas of
 // millions of pixels drawn twice) does not slow every run; the limit checks
@@ -11,9 +12,11 @@
 #include "pictures/gif/TGifCanvas.h"
 #include "pictures/gif/TGifSchedule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace {
@@ -28,19 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Exception&) {
     return 0;
   }
-  TGifCanvas canvas(picture);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t i = 0; i < picture.FFrames.size(); ++i) canvas.DrawFrame(i);
-  }
-  (void)canvas.PixelAt(-1, -1);
-  (void)canvas.PixelAt(picture.FWidth / 2, picture.FHeight / 2);
+  const TGifRect region = picture.ComposedRegion();
+  TGifCanvas whole(picture);
+  TGifCanvas grown(picture, {region.FLeft, region.FTop, region.FWidth / 2, region.FHeight / 2});
+  (void)whole.PixelAt(-1, -1);
 
   TGifSchedule schedule = TGifSchedule::For(picture);
-  if (!schedule.Start()) return 0;
-  for (int step = 0; step < ScheduleSteps; ++step) {
-    const auto next = schedule.AfterDraw(std::chrono::milliseconds(step * 7));
-    if (!next) break;
-    if (next->FNextFrame >= picture.FFrames.size()) __builtin_trap();
+  std::optional<std::size_t> frame = schedule.Start();
+  const std::size_t steps = std::min<std::size_t>(ScheduleSteps, 2 * picture.FFrames.size() + 2);
+  for (std::size_t step = 0; frame && step < steps; ++step) {
+    if (*frame >= picture.FFrames.size()) __builtin_trap();
+    whole.DrawFrame(*frame);
+    grown.DrawFrame(*frame);
+    const std::optional<TGifStep> next = schedule.AfterDraw(std::chrono::milliseconds(step * 7));
+    frame = next ? std::optional<std::size_t>(next->FNextFrame) : std::nullopt;
   }
+  grown.Cover(picture.Screen());
+  if (!(grown.Region() == whole.Region())) __builtin_trap();
+  if (!std::equal(grown.Pixels().begin(), grown.Pixels().end(), whole.Pixels().begin(), whole.Pixels().end()))
+    __builtin_trap();
   return 0;
 }

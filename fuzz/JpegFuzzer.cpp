@@ -2,7 +2,7 @@
 // decode of the first paint, which reports libjpeg's errors in its result.
 
 #include "pictures/jpeg/JpegDecoder.h"
-#include "pictures/jpeg/JpegSource.h"
+#include "pictures/jpeg/TJpegSource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    const JpegSource source = LoadJpeg(std::span<const std::uint8_t>(data, size));
-    const JpegDecodeResult result = DecodeJpeg(source);
+    const TJpegSource source = LoadJpeg(std::span<const std::uint8_t>(data, size));
+    const TJpegDecodeResult result = DecodeJpeg(source);
     (void)result;
   } catch (const Exception&) {
   }

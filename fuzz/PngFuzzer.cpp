@@ -50,7 +50,7 @@ std::vector<std::uint8_t> WithCrcsRepaired(std::span<const std::uint8_t> file) {
 
 void Read(std::span<const std::uint8_t> file) {
   try {
-    const PngPicture picture = ReadPng(file);
+    const TPngPicture picture = ReadPng(file);
     (void)picture;
   } catch (const Exception&) {
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
-#   scripts/bench.sh [http] [gif] [png_jpeg] [startup] [text]
+#   scripts/bench.sh [http] [gif] [gif_pane] [png_jpeg] [startup] [text]
 # The start-up and text benchmarks need a display; without one they run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,12 +9,13 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS
   -DPROJECT2_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(http gif png_jpeg startup text)
+[ ${#wanted[@]} -gt 0 ] || wanted=(http gif gif_pane png_jpeg startup text)
 for name in "${wanted[@]}"; do
   echo "== $name"
   case "$name" in
     http) build-bench/bench/http/bench_http ;;
     gif) build-bench/bench/pictures/bench_gif ;;
+    gif_pane) QT_QPA_PLATFORM=offscreen build-bench/bench/pictures/gif_pane_bench ;;
     png_jpeg) build-bench/bench/pictures/bench_png_jpeg ;;
     startup)
       probes=(build-bench/bench/app/project2_probe build-bench/bench/app/minimal_probe)

@@ -6,7 +6,7 @@
 // Files: a few from PngSuite, plus large pictures generated here.
 
 #include "pictures/jpeg/JpegDecoder.h"
-#include "pictures/jpeg/JpegSource.h"
+#include "pictures/jpeg/TJpegSource.h"
 #include "pictures/png/PngReader.h"
 #include "../../tests/pictures/jpeg/JpegFixtureEncoder.h"
 
@@ -36,7 +36,8 @@ constexpr int LargeJpegQuality = 90;
 // compressible nor random.
 std::uint8_t PhotoLikeSample(int x, int y, int c, std::uint32_t& noise) {
   noise = noise * 1664525u + 1013904223u;
-  return static_cast<std::uint8_t>(((x * (c + 1)) / 9 + (y * (3 - c)) / 7 + (noise >> 29)) & 0xFF);
+  const auto gradient = static_cast<std::uint32_t>((x * (c + 1)) / 9 + (y * (3 - c)) / 7);
+  return static_cast<std::uint8_t>((gradient + (noise >> 29)) & 0xFFu);
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -49,7 +50,7 @@ Bytes GenerateLargePng() {
   std::uint32_t noise = 1;
   for (int y = 0; y < LargePngSide; ++y) {
     for (int x = 0; x < LargePngSide; ++x) {
-      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * LargePngSide + x) * 4];
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * LargePngSide + static_cast<std::size_t>(x)) * 4];
       for (int c = 0; c < 3; ++c) p[c] = PhotoLikeSample(x, y, c, noise);
       p[3] = static_cast<std::uint8_t>((x + y) & 0xFF);
     }
@@ -81,8 +82,8 @@ Bytes GenerateLargeJpeg() {
 
 void PngOurs(benchmark::State& state, const Bytes& file) {
   for (auto _ : state) {
-    PngPicture picture = ReadPng(file);
-    benchmark::DoNotOptimize(picture.Pixels.data());
+    TPngPicture picture = ReadPng(file);
+    benchmark::DoNotOptimize(picture.FPixels.data());
   }
 }
 
@@ -99,11 +100,11 @@ void PngReference(benchmark::State& state, const Bytes& file) {
 }
 
 void JpegOurs(benchmark::State& state, const Bytes& file) {
-  const JpegSource source = LoadJpeg(file);
+  const TJpegSource source = LoadJpeg(file);
   for (auto _ : state) {
-    JpegDecodeResult result = DecodeJpeg(source);
-    if (result.Error) state.SkipWithError(result.Error->Message().c_str());
-    benchmark::DoNotOptimize(result.Pixels.Data());
+    TJpegDecodeResult result = DecodeJpeg(source);
+    if (result.FError) state.SkipWithError(result.FError->Message().c_str());
+    benchmark::DoNotOptimize(result.FPixels.Data());
   }
 }
 

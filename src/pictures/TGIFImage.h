@@ -4,19 +4,33 @@
 // several frames animates from the first time the pane draws it.
 //
 // Animation, and who touches what:
-// - The painter thread (TGifAnimator) only times the frames. For each frame
-//   it has DrawFrame run on the interface thread through the delivery
-//   facility and waits until it has run.
-// - The canvas (TGifCanvas, covering only the frames' region) is the
-//   picture's off-screen copy; FOffscreen is a QImage over its pixels. Both
-//   are touched on the interface thread only: by Draw and by the delivered
-//   frame drawing, which then calls Changed() so the pane repaints.
+// - The painter thread (TGifAnimator) times the frames. When a frame is due
+//   it composes it into the canvas (TGifCanvas) on its own thread, then has
+//   PresentFrame run on the interface thread through the delivery facility
+//   and waits until it has run. PresentFrame copies the rectangles that
+//   changed into the off-screen copy (FShownPixels, which FOffscreen wraps)
+//   and calls Changed() so the pane repaints from it. The interface thread
+//   thus spends on a frame only a copy and a repaint of what changed and can
+//   be seen.
+// - Both buffers cover only what the pane can show of the frames' region:
+//   the painter's device, seen from the picture's origin, rounded up to
+//   GifLimits::ViewportStep so that dragging a window edge rebuilds them a
+//   few times rather than at every paint. When Draw finds the pane grown, it has the
+//   canvas cover the new part and copies it whole.
+// - FCanvasMutex guards FCanvas's contents and FPendingChange: the painter
+//   holds it while it composes, Draw while it grows the canvas, PresentFrame
+//   while it copies. Neither holder waits for the other thread meanwhile.
+//   FShownPixels and FOffscreen belong to the interface thread alone.
+// - Draw times its own drawing (the repaint, which runs after the delivery
+//   has returned) and the next presented frame hands that time back to the
+//   painter, so the schedule counts the interface thread's repaint too when
+//   it decides how long to leave it idle.
 // - Releasing the picture (replaced, cleared, window destroyed) gives up a
 //   frame still queued, asks the painter to stop and waits for it with the
 //   joiner that keeps running queued calls (WaitForThreadEnd), so a painter
 //   blocked in a delivery cannot deadlock the release, also when it happens
-//   inside a delivery itself. A frame drawing that runs after the stop
-//   request draws nothing.
+//   inside a delivery itself. A frame presentation that runs after the stop
+//   request does nothing.
 
 #include "pictures/gif/TGifClock.h"
 #include "pictures/gif/TGifPicture.h"
@@ -24,10 +38,14 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
+#include <vector>
 
 class TGifAnimator;
 class TGifCanvas;
@@ -53,18 +71,29 @@ public:
   bool Animating() const { return FAnimator != nullptr; }
   // True once the painter has played its last pass and ended.
   bool AnimationOver() const;
+  // The part of the logical screen composed so far (empty before the first
+  // paint).
+  TGifRect ComposedRegion() const;
 
 private:
-  void Compose();
+  void CopyWholeCanvas();
   void StartAnimation();
-  void DrawFrame(std::size_t frame);
+  void ComposeFrame(std::size_t frame);
+  std::chrono::milliseconds PresentFrame();
   void StopAnimation();
 
   std::shared_ptr<const TGifPicture> FPicture;  // immutable once loaded
   TClockFactory FClockFactory;
-  // Interface thread only.
+  // Made by the first paint, before the painter starts; its contents are
+  // guarded by FCanvasMutex from then on, and so is FPendingChange, the part
+  // composed since the last copy to the interface thread's buffer.
   std::unique_ptr<TGifCanvas> FCanvas;
+  std::mutex FCanvasMutex;
+  TGifRect FPendingChange;
+  // Interface thread only.
+  std::vector<std::uint32_t> FShownPixels;
   QImage FOffscreen;
+  std::chrono::steady_clock::duration FLastRepaint{0};
   // Gives up the painter's queued frame when the picture is released.
   std::stop_source FGiveUpFrames;
   std::unique_ptr<TGifAnimator> FAnimator;

@@ -10,13 +10,13 @@
 void TJPEGImage::LoadFromStream(TMemoryStream& stream) {
   FSource = LoadJpeg(TakeRemainingBytes(stream));
   FDecodeDone = false;
-  TakePixels(JpegPixels());
+  TakePixels(TJpegPixels());
 }
 
-int TJPEGImage::Width() const { return FSource ? static_cast<int>(FSource->Header().Width) : 0; }
-int TJPEGImage::Height() const { return FSource ? static_cast<int>(FSource->Header().Height) : 0; }
+int TJPEGImage::Width() const { return FSource ? static_cast<int>(FSource->Header().FWidth) : 0; }
+int TJPEGImage::Height() const { return FSource ? static_cast<int>(FSource->Header().FHeight) : 0; }
 
-void TJPEGImage::TakePixels(JpegPixels pixels) {
+void TJPEGImage::TakePixels(TJpegPixels pixels) {
   FPixels = std::move(pixels);
   FImage = QImage();
   if (FPixels.Empty()) return;
@@ -26,14 +26,14 @@ void TJPEGImage::TakePixels(JpegPixels pixels) {
 
 void TJPEGImage::Draw(QPainter& painter, const QPoint& origin) {
   if (!FSource) return;
-  std::optional<JpegLibraryError> failure;
+  std::optional<EJpegLibraryError> failure;
   if (!FDecodeDone) {
     // Set first: a decode that throws (out of memory) is not tried again at
     // every paint, which would show its box again and again.
     FDecodeDone = true;
-    JpegDecodeResult result = DecodeJpeg(*FSource);
-    TakePixels(std::move(result.Pixels));
-    failure = std::move(result.Error);
+    TJpegDecodeResult result = DecodeJpeg(*FSource);
+    TakePixels(std::move(result.FPixels));
+    failure = std::move(result.FError);
   }
   if (!FImage.isNull()) painter.drawImage(origin, FImage);
   if (failure) throw *failure;
@@ -44,7 +44,7 @@ std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
   copy->FSource = FSource;  // shares the compressed bytes
   copy->FDecodeDone = FDecodeDone;
   if (!FPixels.Empty()) {
-    JpegPixels pixels(FPixels.Width(), FPixels.Height());
+    TJpegPixels pixels(FPixels.Width(), FPixels.Height());
     std::memcpy(pixels.Row(0), FPixels.Data(), FPixels.RowStride() * FPixels.Height());
     copy->TakePixels(std::move(pixels));
   }

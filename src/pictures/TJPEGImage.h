@@ -10,8 +10,8 @@
 // The pane's copy shares the compressed bytes (reference-counted) and copies
 // any rows already decoded. JPEG pictures are opaque.
 
-#include "pictures/jpeg/JpegPixels.h"
-#include "pictures/jpeg/JpegSource.h"
+#include "pictures/jpeg/TJpegPixels.h"
+#include "pictures/jpeg/TJpegSource.h"
 #include "platform/TGraphic.h"
 
 #include <QImage>
@@ -29,13 +29,13 @@ public:
 
   // For tests: whether the first-paint decode has run, and the shared bytes.
   bool Decoded() const { return FDecodeDone; }
-  const std::optional<JpegSource>& Source() const { return FSource; }
+  const std::optional<TJpegSource>& Source() const { return FSource; }
 
 private:
-  void TakePixels(JpegPixels pixels);
+  void TakePixels(TJpegPixels pixels);
 
-  std::optional<JpegSource> FSource;
+  std::optional<TJpegSource> FSource;
   bool FDecodeDone = false;  // also after a decode that failed
-  JpegPixels FPixels;
+  TJpegPixels FPixels;
   QImage FImage;  // a view of FPixels
 };

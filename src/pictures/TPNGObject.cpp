@@ -6,20 +6,20 @@
 #include <QPainter>
 
 void TPNGObject::LoadFromStream(TMemoryStream& stream) {
-  Share(std::make_shared<const PngPicture>(ReadPng(TakeRemainingBytes(stream))));
+  Share(std::make_shared<const TPngPicture>(ReadPng(TakeRemainingBytes(stream))));
 }
 
-int TPNGObject::Width() const { return FPicture ? static_cast<int>(FPicture->Width) : 0; }
-int TPNGObject::Height() const { return FPicture ? static_cast<int>(FPicture->Height) : 0; }
+int TPNGObject::Width() const { return FPicture ? static_cast<int>(FPicture->FWidth) : 0; }
+int TPNGObject::Height() const { return FPicture ? static_cast<int>(FPicture->FHeight) : 0; }
 
-void TPNGObject::Share(std::shared_ptr<const PngPicture> picture) {
+void TPNGObject::Share(std::shared_ptr<const TPngPicture> picture) {
   FPicture = std::move(picture);
   FImage = QImage();
-  if (!FPicture || FPicture->Pixels.empty()) return;
+  if (!FPicture || FPicture->FPixels.empty()) return;
   // Read-only view: drawing never writes to it, so it never detaches into a
   // copy of what may be a large picture.
-  FImage = QImage(reinterpret_cast<const uchar*>(FPicture->Pixels.data()), static_cast<int>(FPicture->Width),
-                  static_cast<int>(FPicture->Height), static_cast<qsizetype>(FPicture->Width) * 4,
+  FImage = QImage(reinterpret_cast<const uchar*>(FPicture->FPixels.data()), static_cast<int>(FPicture->FWidth),
+                  static_cast<int>(FPicture->FHeight), static_cast<qsizetype>(FPicture->FWidth) * 4,
                   QImage::Format_ARGB32);
 }
 

@@ -4,7 +4,7 @@
 // over whatever the pane shows beneath when drawn. The pane's copy shares
 // the decoded, immutable pixels.
 
-#include "pictures/png/PngPicture.h"
+#include "pictures/png/TPngPicture.h"
 #include "platform/TGraphic.h"
 
 #include <QImage>
@@ -20,8 +20,8 @@ public:
   std::unique_ptr<TGraphic> Clone() const override;
 
 private:
-  void Share(std::shared_ptr<const PngPicture> picture);
+  void Share(std::shared_ptr<const TPngPicture> picture);
 
-  std::shared_ptr<const PngPicture> FPicture;
+  std::shared_ptr<const TPngPicture> FPicture;
   QImage FImage;  // a view of FPicture's pixels
 };

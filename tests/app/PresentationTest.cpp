@@ -10,7 +10,6 @@
 #include "pictures/TGIFImage.h"
 #include "pictures/TJPEGImage.h"
 #include "pictures/TPNGObject.h"
-#include "pictures/gif/GifErrors.h"
 #include "platform/Delivery.h"
 #include "platform/TImage.h"
 #include "platform/TMemo.h"
@@ -300,7 +299,7 @@ TEST_F(PresentationTest, PicturesThroughTheWorkerEndOnTheImagePage) {
   server.Reply(Ok("next"));
   form->btnGet->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, WaitMs));
-  EXPECT_EQ(boxes.Boxes[0].Text, std::string(EGifCutShort::Text) + ".");
+  EXPECT_EQ(boxes.Boxes[0].Text, "The GIF data ends too soon.");
   EXPECT_EQ(Front(), form->tabImage) << "a failed picture changes nothing";
   form->btnGet->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "next"; }, WaitMs)) << "the worker went on";

@@ -7,26 +7,28 @@
 
 #include "platform/Exception.h"
 
-class EGifCutShort : public Exception {
+// Base of every GIF load failure.
+class EGifError : public Exception {
 public:
-  static constexpr const char* Text = "The GIF data ends too soon";
-  EGifCutShort() : Exception(Text) {}
+  using Exception::Exception;
 };
 
-class EGifMalformed : public Exception {
+class EGifCutShort : public EGifError {
 public:
-  static constexpr const char* Text = "The GIF data is malformed";
-  EGifMalformed() : Exception(Text) {}
+  EGifCutShort() : EGifError("The GIF data ends too soon") {}
 };
 
-class EGifLzwUndecodable : public Exception {
+class EGifMalformed : public EGifError {
 public:
-  static constexpr const char* Text = "The GIF image data cannot be decoded";
-  EGifLzwUndecodable() : Exception(Text) {}
+  EGifMalformed() : EGifError("The GIF data is malformed") {}
 };
 
-class EGifTooLarge : public Exception {
+class EGifLzwUndecodable : public EGifError {
 public:
-  static constexpr const char* Text = "The GIF picture is too large to decode";
-  EGifTooLarge() : Exception(Text) {}
+  EGifLzwUndecodable() : EGifError("The GIF image data cannot be decoded") {}
+};
+
+class EGifTooLarge : public EGifError {
+public:
+  EGifTooLarge() : EGifError("The GIF picture is too large to decode") {}
 };

@@ -13,10 +13,10 @@ namespace {
 // The length and first byte are kept so that a string can be written back to
 // front in one walk, and the KwKwK case needs no walk at all.
 struct TLzwTable {
-  std::array<std::uint16_t, GifLzwTableSize> FPrefix;
-  std::array<std::uint16_t, GifLzwTableSize> FLength;
-  std::array<std::uint8_t, GifLzwTableSize> FSuffix;
-  std::array<std::uint8_t, GifLzwTableSize> FFirst;
+  std::array<std::uint16_t, GifLimits::LzwTableSize> FPrefix;
+  std::array<std::uint16_t, GifLimits::LzwTableSize> FLength;
+  std::array<std::uint8_t, GifLimits::LzwTableSize> FSuffix;
+  std::array<std::uint8_t, GifLimits::LzwTableSize> FFirst;
 };
 
 // Reads little-endian, least significant bit first codes (GIF89a appendix F).
@@ -48,7 +48,7 @@ private:
 
 std::size_t DecodeGifLzw(int minimumCodeSize, std::span<const std::uint8_t> data,
                          std::span<std::uint8_t> pixels) {
-  if (minimumCodeSize < 0 || minimumCodeSize > MaxGifLzwMinimumCodeSize) throw EGifLzwUndecodable();
+  if (minimumCodeSize < 0 || minimumCodeSize > GifLimits::MaxLzwMinimumCodeSize) throw EGifLzwUndecodable();
   if (pixels.empty()) return 0;
 
   const unsigned clearCode = 1u << minimumCodeSize;
@@ -92,14 +92,14 @@ std::size_t DecodeGifLzw(int minimumCodeSize, std::span<const std::uint8_t> data
 
     unsigned emitted = code;
     if (code < nextCode) {
-      if (nextCode < GifLzwTableSize) {
+      if (nextCode < GifLimits::LzwTableSize) {
         table.FPrefix[nextCode] = std::uint16_t(previous);
         table.FSuffix[nextCode] = table.FFirst[code];
         table.FFirst[nextCode] = table.FFirst[previous];
         table.FLength[nextCode] = std::uint16_t(table.FLength[previous] + 1);
         ++nextCode;
       }
-    } else if (code == nextCode && nextCode < GifLzwTableSize) {
+    } else if (code == nextCode && nextCode < GifLimits::LzwTableSize) {
       // KwKwK: the code being defined by this very step.
       table.FPrefix[nextCode] = std::uint16_t(previous);
       table.FSuffix[nextCode] = table.FFirst[previous];
@@ -109,7 +109,7 @@ std::size_t DecodeGifLzw(int minimumCodeSize, std::span<const std::uint8_t> data
     } else {
       throw EGifLzwUndecodable();
     }
-    if (nextCode == (1u << width) && width < MaxGifLzwCodeBits) ++width;
+    if (nextCode == (1u << width) && width < GifLimits::MaxLzwCodeBits) ++width;
 
     const std::size_t length = table.FLength[emitted];
     if (length == 1) {
@@ -124,7 +124,7 @@ std::size_t DecodeGifLzw(int minimumCodeSize, std::span<const std::uint8_t> data
       written += length;
     } else {
       // The string runs past the rectangle: write it aside, keep what fits.
-      std::array<std::uint8_t, GifLzwTableSize> scratch;
+      std::array<std::uint8_t, GifLimits::LzwTableSize> scratch;
       unsigned walk = emitted;
       for (std::size_t i = length; i-- > 0;) {
         scratch[i] = table.FSuffix[walk];

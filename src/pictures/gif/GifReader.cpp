@@ -101,7 +101,7 @@ private:
   void ReadHeader() {
     std::span<const std::uint8_t> header = FCursor.Take(HeaderSize);
     static constexpr char Signature[] = "GIF";
-    for (int i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i)
       if ((header[i] & ~0x20) != Signature[i]) throw EGifMalformed();
   }
 
@@ -223,4 +223,4 @@ TGifPicture ReadGif(std::span<const std::uint8_t> bytes, std::size_t maxDecodedB
   return TGifParser(bytes, maxDecodedBytes).Parse();
 }
 
-TGifPicture ReadGif(std::span<const std::uint8_t> bytes) { return ReadGif(bytes, MaxGifDecodedBytes); }
+TGifPicture ReadGif(std::span<const std::uint8_t> bytes) { return ReadGif(bytes, GifLimits::MaxDecodedBytes); }

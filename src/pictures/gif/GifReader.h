@@ -17,7 +17,7 @@
 // is cut short (EGifCutShort), when a frame's LZW data cannot be decoded
 // (EGifLzwUndecodable, see GifLzwDecoder.h), when the header is not "GIF"
 // (EGifMalformed), and when the decoded picture would exceed
-// MaxGifDecodedBytes (EGifTooLarge). A picture may have no frames.
+// GifLimits::MaxDecodedBytes (EGifTooLarge). A picture may have no frames.
 
 #include <cstddef>
 #include <cstdint>

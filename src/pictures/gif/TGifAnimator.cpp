@@ -24,8 +24,9 @@ void TGifAnimator::Run() {
   }
   while (!FStopRequested.load()) {
     const TGifClock::TTimePoint drawStart = FClock->Now();
-    FDrawFrame(*frame);
-    const auto drawTime = std::chrono::duration_cast<std::chrono::milliseconds>(FClock->Now() - drawStart);
+    const std::chrono::milliseconds repaint = FDrawFrame(*frame);
+    const auto drawTime =
+        std::chrono::duration_cast<std::chrono::milliseconds>(FClock->Now() - drawStart) + repaint;
     const std::optional<TGifStep> step = FSchedule.AfterDraw(drawTime);
     if (!step) {
       FFinished.store(true);  // the last pass is over; its last frame stays

@@ -22,6 +22,7 @@
 //   painter must call Stop() with a suitable joiner first.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -32,7 +33,10 @@
 
 class TGifAnimator {
 public:
-  using TDrawFrame = std::function<void(std::size_t frame)>;
+  // Draws the frame and returns how long the interface thread will be busy
+  // with it beyond what the clock saw during the call (its repaint, which
+  // runs later); the schedule counts both as the frame's drawing time.
+  using TDrawFrame = std::function<std::chrono::milliseconds(std::size_t frame)>;
   using TThreadJoiner = std::function<void(std::thread&)>;
 
   TGifAnimator(TGifSchedule schedule, TDrawFrame drawFrame,

@@ -35,8 +35,11 @@ std::vector<int> DecodedWidthPerRow(const TGifFrame& frame) {
 
 }  // namespace
 
-TGifCanvas::TGifCanvas(const TGifPicture& picture)
-    : FPicture(picture), FRegion(picture.ComposedRegion()), FPixels(FRegion.Area(), Transparent) {}
+TGifCanvas::TGifCanvas(const TGifPicture& picture) : TGifCanvas(picture, picture.Screen()) {}
+
+TGifCanvas::TGifCanvas(const TGifPicture& picture, const TGifRect& viewport)
+    : FPicture(picture), FViewport(viewport), FRegion(picture.ComposedRegion().Intersect(viewport)),
+      FPixels(FRegion.Area(), Transparent) {}
 
 std::uint32_t TGifCanvas::PixelAt(int x, int y) const {
   if (x < FRegion.FLeft || y < FRegion.FTop || x >= FRegion.FLeft + FRegion.FWidth ||
@@ -72,30 +75,66 @@ void TGifCanvas::RestoreSavedRect() {
                 std::size_t(rect.FWidth) * sizeof(std::uint32_t));
 }
 
-void TGifCanvas::Dispose(const TGifFrame& frame) {
-  const TGifRect rect = frame.FRect.Intersect(FRegion);
+TGifRect TGifCanvas::Dispose(const TGifFrame& frame) {
   switch (frame.Disposal()) {
-    case TGifDisposal::RestoreBackground: ClearRect(rect); break;
-    case TGifDisposal::RestorePrevious: RestoreSavedRect(); break;
+    case TGifDisposal::RestoreBackground: {
+      const TGifRect rect = frame.FRect.Intersect(FRegion);
+      ClearRect(rect);
+      return rect;
+    }
+    case TGifDisposal::RestorePrevious:
+      // The frame saved what was under it when it was drawn.
+      RestoreSavedRect();
+      return FSavedRect;
     case TGifDisposal::Unspecified:
     case TGifDisposal::Keep: break;
   }
+  return {};
 }
 
-void TGifCanvas::DrawFrame(std::size_t index) {
-  const TGifFrame& frame = FPicture.FFrames.at(index);
+TGifRect TGifCanvas::DrawFrame(std::size_t index) {
+  RecordInHistory(index);
+  return Compose(index);
+}
+
+void TGifCanvas::RecordInHistory(std::size_t index) {
   if (index == 0) {
-    std::fill(FPixels.begin(), FPixels.end(), Transparent);
+    FHistory.clear();
+    FFirstPassEnd = 0;
+  } else if (FHaveDrawn && index != FLastDrawn + 1) {
+    // A later pass starts where the second one did, so the pass that just
+    // ended is dropped unless it was the first.
+    if (FFirstPassEnd == 0)
+      FFirstPassEnd = FHistory.size();
+    else
+      FHistory.resize(FFirstPassEnd);
+  }
+  FHistory.push_back(index);
+}
+
+TGifRect TGifCanvas::Compose(std::size_t index) {
+  const TGifFrame& frame = FPicture.FFrames.at(index);
+  TGifRect changed;
+  if (index == 0) {
+    // Only what frames drew can be other than transparent.
+    ClearRect(FDrawnBounds);
+    changed = FDrawnBounds;
+    FDrawnBounds = {};
   } else if (FHaveDrawn) {
-    Dispose(FPicture.FFrames[FLastDrawn]);
+    changed = Dispose(FPicture.FFrames[FLastDrawn]);
   }
   FHaveDrawn = true;
   FLastDrawn = index;
 
   const TGifRect visible = frame.FRect.Intersect(FRegion);
   if (frame.Disposal() == TGifDisposal::RestorePrevious) SaveRect(visible);
-  if (visible.Empty() || !frame.FColorTable) return;
+  if (visible.Empty() || !frame.FColorTable) return changed;
+  Paint(frame, visible);
+  FDrawnBounds = FDrawnBounds.Unite(visible);
+  return changed.Unite(visible);
+}
 
+void TGifCanvas::Paint(const TGifFrame& frame, const TGifRect& visible) {
   // One lookup per index: the colour, or 0 (transparent) for "not drawn".
   // Table colours are always opaque, so 0 cannot be a real colour.
   std::array<std::uint32_t, 256> colors{};
@@ -119,4 +158,21 @@ void TGifCanvas::DrawFrame(std::size_t index) {
       if (color != Transparent) dst[x] = color;
     }
   }
+}
+
+bool TGifCanvas::Cover(const TGifRect& viewport) {
+  const TGifRect wanted = FViewport.Unite(viewport);
+  if (wanted == FViewport) return false;
+  FViewport = wanted;
+  const TGifRect region = FPicture.ComposedRegion().Intersect(FViewport);
+  if (region == FRegion) return false;
+  FRegion = region;
+  FPixels.assign(FRegion.Area(), Transparent);
+  FHaveDrawn = false;
+  FLastDrawn = 0;
+  FDrawnBounds = {};
+  FSavedRect = {};
+  FSavedPixels.clear();
+  for (const std::size_t index : FHistory) Compose(index);
+  return true;
 }

@@ -1,15 +1,18 @@
 #pragma once
-// Composes a picture's frames, in order, into 32-bit ARGB (0xAARRGGBB,
-// non-premultiplied: the memory layout of QImage::Format_ARGB32 on a
-// little-endian machine). The canvas starts fully transparent, so whatever
-// lies under it (the page background, as it was when the animation started)
-// shows where no frame has drawn, and "restore to background" means
-// "transparent again".
+// Composes a picture's frames, in order, into 32-bit ARGB (0xAARRGGBB: the
+// memory layout of QImage's ARGB32 formats on a little-endian machine). Every
+// pixel is either a table colour (always opaque) or 0, so the same words are
+// valid premultiplied and non-premultiplied. The canvas starts fully
+// transparent, so whatever lies under it (the page background, as it was when
+// the animation started) shows where no frame has drawn, and "restore to
+// background" means "transparent again".
 //
-// The canvas covers only the picture's ComposedRegion(), placed at Region()
-// within the logical screen: a 65535 x 65535 screen around a few small frames
-// stays small. The reader has already refused pictures whose region exceeds
-// the memory limit.
+// What is composed is bounded twice: the canvas covers only Region(), the
+// part of the picture's ComposedRegion() that lies in the viewport (what the
+// pane can show), and each DrawFrame touches only the rectangles that change
+// (the frame's own and the one its predecessor's disposal gives back) and
+// says which. A huge logical screen therefore costs what the pane shows, not
+// what the file declares.
 //
 // Rules (GIF89a section 23): before a frame is drawn, the frame drawn before
 // it is disposed of: methods 0 and 1 (and the undefined 4 to 7) keep it, 2
@@ -17,6 +20,16 @@
 // transparent index, pixels whose index lies beyond the colour table, and
 // pixels the LZW data never produced are not drawn. Drawing frame 0 again
 // (the start of a new pass) starts from a transparent canvas.
+//
+// Growing the viewport (Cover) recomposes the larger region by replaying the
+// frames drawn since the canvas was last cleared. That history stays short
+// even for a picture that loops without end from a frame after the first:
+// drawing a frame and then disposing of it sets each pixel either to a fixed
+// colour or leaves it as it was (restore-previous undoes its own drawing), so
+// a whole loop does the same, and a loop applied twice gives what it gave
+// once. The first pass already ends with one whole loop, so every later pass
+// starts from the state the second started from, and the history keeps the
+// first pass and the current one only.
 //
 // Owned and used by one thread at a time (the interface thread, in the
 // program); it has no lock.
@@ -30,8 +43,10 @@
 
 class TGifCanvas {
 public:
-  // The picture must outlive the canvas.
+  // The picture must outlive the canvas. Without a viewport the whole
+  // logical screen counts as visible.
   explicit TGifCanvas(const TGifPicture& picture);
+  TGifCanvas(const TGifPicture& picture, const TGifRect& viewport);
 
   const TGifRect& Region() const { return FRegion; }
   // Region().FWidth x Region().FHeight pixels, row after row.
@@ -39,19 +54,36 @@ public:
   // The pixel at a logical screen position; transparent outside the region.
   std::uint32_t PixelAt(int x, int y) const;
 
-  void DrawFrame(std::size_t index);
+  // Draws the frame and returns the part of Region() that changed, in
+  // logical screen coordinates (empty when nothing did).
+  TGifRect DrawFrame(std::size_t index);
+
+  // Makes the canvas cover `viewport` as well (it never shrinks), composing
+  // the newly covered part as the frames drawn so far left it. Returns true
+  // when Region() changed; Pixels() then lies elsewhere.
+  bool Cover(const TGifRect& viewport);
 
 private:
-  void Dispose(const TGifFrame& frame);
+  TGifRect Compose(std::size_t index);
+  void RecordInHistory(std::size_t index);
+  TGifRect Dispose(const TGifFrame& frame);
   void SaveRect(const TGifRect& rect);
   void RestoreSavedRect();
   void ClearRect(const TGifRect& rect);
+  void Paint(const TGifFrame& frame, const TGifRect& visible);
 
   const TGifPicture& FPicture;
+  TGifRect FViewport;
   TGifRect FRegion;
   std::vector<std::uint32_t> FPixels;
   bool FHaveDrawn = false;
   std::size_t FLastDrawn = 0;
+  // Where frames have drawn since the last clear: what a clear must undo.
+  TGifRect FDrawnBounds;
   TGifRect FSavedRect;  // for "restore previous", in screen coordinates
   std::vector<std::uint32_t> FSavedPixels;
+  // The frames drawn since the canvas was last cleared, for Cover, and where
+  // the first pass ends in it (0 while the first pass runs; see above).
+  std::vector<std::size_t> FHistory;
+  std::size_t FFirstPassEnd = 0;
 };

@@ -19,10 +19,10 @@ TGifSchedule TGifSchedule::For(const TGifPicture& picture) {
 std::chrono::milliseconds TGifSchedule::FrameWait(const TGifFrameTiming& frame) {
   int units = frame.FDelay;
   if (!frame.FHasGraphicControl || units == 0)
-    units = GifDefaultDelayUnits;
-  else if (units < GifMinimumDelayUnits)
-    units = GifMinimumDelayUnits;
-  return std::chrono::milliseconds(std::int64_t(units) * GifMillisecondsPerDelayUnit);
+    units = GifLimits::DefaultDelayUnits;
+  else if (units < GifLimits::MinimumDelayUnits)
+    units = GifLimits::MinimumDelayUnits;
+  return std::chrono::milliseconds(std::int64_t(units) * GifLimits::MillisecondsPerDelayUnit);
 }
 
 std::optional<std::size_t> TGifSchedule::Start() {
@@ -48,9 +48,12 @@ std::optional<std::size_t> TGifSchedule::NextFrame() {
 std::optional<TGifStep> TGifSchedule::AfterDraw(std::chrono::milliseconds drawTime) {
   const std::optional<std::size_t> next = NextFrame();
   if (!next) return std::nullopt;
-  const std::chrono::milliseconds wait =
+  const std::chrono::milliseconds due =
       std::max(FrameWait(FFrames[FCurrent]) - FOverrun / 2, std::chrono::milliseconds(0));
-  FOverrun = std::max(drawTime - wait, std::chrono::milliseconds(0));
+  FOverrun = std::max(drawTime - due, std::chrono::milliseconds(0));
+  // Catching up must not starve the window: after a drawing, the interface
+  // thread gets at least as long to itself as the drawing took.
+  const std::chrono::milliseconds wait = std::max(due, drawTime * 2);
   FCurrent = *next;
   return TGifStep{*next, wait};
 }

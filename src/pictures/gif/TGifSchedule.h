@@ -8,6 +8,11 @@
 // - Half of the time by which drawing a frame overran its wait is taken off
 //   the next frame's wait (never below zero), so a slow painter catches up
 //   gradually instead of dropping frames.
+// - But the next frame is never due sooner after a drawing has ended than
+//   that drawing took: the wait is at least twice the drawing time. Without
+//   that floor a picture that takes longer to draw than its delay would keep
+//   the interface thread drawing all the time, since half an overrun taken
+//   off each wait soon leaves no wait at all.
 // - Without a looping extension the animation plays once and stays on its last
 //   frame. With one, a loop count of N plays N passes in all and 0 plays
 //   without end; every later pass starts again at the frame that followed the
@@ -50,8 +55,8 @@ public:
 
   // The first frame, drawn at once; none when it cannot be drawn.
   std::optional<std::size_t> Start();
-  // After the current frame was drawn, taking `drawTime`: the next frame and
-  // when it is due. None: the animation is over and the current frame stays.
+  // After the current frame was drawn, taking `drawTime` (of the interface
+  // thread's time, its repaint included): the next frame and when it is due. None: the animation is over and the current frame stays.
   std::optional<TGifStep> AfterDraw(std::chrono::milliseconds drawTime);
 
   std::size_t PassesStarted() const { return FPass; }

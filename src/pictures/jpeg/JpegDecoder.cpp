@@ -1,27 +1,27 @@
 #include "pictures/jpeg/JpegDecoder.h"
 
-#include "pictures/jpeg/JpegLibrarySession.h"
+#include "pictures/jpeg/TJpegLibrarySession.h"
 
-JpegDecodeResult DecodeJpeg(const JpegSource& source) {
-  JpegDecodeResult result;
-  JpegLibrarySession session(*source.Bytes());
-  JpegHeader header;
+TJpegDecodeResult DecodeJpeg(const TJpegSource& source) {
+  TJpegDecodeResult result;
+  TJpegLibrarySession session(*source.Bytes());
+  TJpegHeader header;
   try {
     header = session.ReadHeader();
-  } catch (const JpegLibraryError& error) {
+  } catch (const EJpegLibraryError& error) {
     // The header was read once at load; the same bytes fail the same way,
     // so this only guards a source built without LoadJpeg.
-    result.Error = error;
+    result.FError = error;
     return result;
   }
-  result.Pixels = JpegPixels(header.Width, header.Height);
-  if (!session.DecodeInto(result.Pixels)) {
-    result.Error = JpegLibraryError(session.MessageCode());
+  result.FPixels = TJpegPixels(header.FWidth, header.FHeight);
+  if (!session.DecodeInto(result.FPixels)) {
+    result.FError = EJpegLibraryError(session.MessageCode());
     const std::uint32_t decoded = session.DecodedRows();
     if (decoded == 0) {
-      result.Pixels = JpegPixels();
+      result.FPixels = TJpegPixels();
     } else {
-      result.Pixels.BlackenRowsFrom(decoded);
+      result.FPixels.BlackenRowsFrom(decoded);
     }
   }
   return result;

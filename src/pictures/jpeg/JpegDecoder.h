@@ -9,15 +9,15 @@
 // no row was decoded the pixels are empty: there is nothing to draw.
 
 #include "pictures/jpeg/JpegErrors.h"
-#include "pictures/jpeg/JpegPixels.h"
-#include "pictures/jpeg/JpegSource.h"
+#include "pictures/jpeg/TJpegPixels.h"
+#include "pictures/jpeg/TJpegSource.h"
 
 #include <optional>
 
-struct JpegDecodeResult {
-  JpegPixels Pixels;
-  std::optional<JpegLibraryError> Error;
+struct TJpegDecodeResult {
+  TJpegPixels FPixels;
+  std::optional<EJpegLibraryError> FError;
 };
 
 // Throws only on what is not libjpeg's error (e.g. std::bad_alloc).
-JpegDecodeResult DecodeJpeg(const JpegSource& source);
+TJpegDecodeResult DecodeJpeg(const TJpegSource& source);

@@ -7,10 +7,10 @@ namespace {
 constexpr const char* LibraryErrorPrefix = "JPEG エラー #";
 }  // namespace
 
-JpegLibraryError::JpegLibraryError(int messageCode)
-    : JpegError(LibraryErrorPrefix + std::to_string(messageCode)), FMessageCode(messageCode) {}
+EJpegLibraryError::EJpegLibraryError(int messageCode)
+    : EJpegError(LibraryErrorPrefix + std::to_string(messageCode)), FMessageCode(messageCode) {}
 
-JpegTooLargeError::JpegTooLargeError(std::uint32_t width, std::uint32_t height)
-    : JpegError("JPEG of " + std::to_string(width) + " x " + std::to_string(height) +
+EJpegTooLarge::EJpegTooLarge(std::uint32_t width, std::uint32_t height)
+    : EJpegError("JPEG of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels is too large to decode (limit " +
-                std::to_string(jpeg_limits::MaxDecodedBytes >> 20) + " MiB of pixels)") {}
+                std::to_string(JpegLimits::MaxDecodedBytes >> 20) + " MiB of pixels)") {}

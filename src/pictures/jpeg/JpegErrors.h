@@ -7,24 +7,24 @@
 #include <string>
 
 // Base of every JPEG failure.
-class JpegError : public Exception {
+class EJpegError : public Exception {
 public:
   using Exception::Exception;
 };
 
 // libjpeg reported an error (its error_exit); the message carries libjpeg's
 // message code, as the user sees it in the error box.
-class JpegLibraryError : public JpegError {
+class EJpegLibraryError : public EJpegError {
 public:
-  explicit JpegLibraryError(int messageCode);
+  explicit EJpegLibraryError(int messageCode);
   int MessageCode() const { return FMessageCode; }
 
 private:
   int FMessageCode;
 };
 
-// The decoded picture would exceed jpeg_limits::MaxDecodedBytes.
-class JpegTooLargeError : public JpegError {
+// The decoded picture would exceed JpegLimits::MaxDecodedBytes.
+class EJpegTooLarge : public EJpegError {
 public:
-  JpegTooLargeError(std::uint32_t width, std::uint32_t height);
+  EJpegTooLarge(std::uint32_t width, std::uint32_t height);
 };

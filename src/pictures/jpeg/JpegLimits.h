@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace jpeg_limits {
+namespace JpegLimits {
 
 // A picture whose decoded 24-bit rows would take more than this is refused
 // when its header is read, so that the first paint can never ask for more:
@@ -20,4 +20,4 @@ inline constexpr long MaxDecoderWorkingBytes = 1L << 30;
 // upsampler works in smaller groups.
 inline constexpr int RowsPerRead = 16;
 
-}  // namespace jpeg_limits
+}  // namespace JpegLimits

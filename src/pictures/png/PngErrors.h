@@ -1,6 +1,7 @@
 #pragma once
-// The ways a PNG load fails. Each is its own class so a caller or a test can
-// tell "the data stopped early" from "the data is wrong" from "too large".
+// The ways a PNG load fails. Each is its own class with its message fixed
+// here, so a caller or a test can tell "the data stopped early" from "the
+// data is wrong" from "too large".
 
 #include "platform/Exception.h"
 
@@ -8,25 +9,25 @@
 #include <string>
 
 // Base of every PNG load failure.
-class PngError : public Exception {
+class EPngError : public Exception {
 public:
   using Exception::Exception;
 };
 
 // The data is not a PNG we accept; the message is libpng's own.
-class PngMalformedError : public PngError {
+class EPngMalformed : public EPngError {
 public:
-  explicit PngMalformedError(const std::string& libpngMessage) : PngError(libpngMessage) {}
+  explicit EPngMalformed(const std::string& libpngMessage) : EPngError(libpngMessage) {}
 };
 
 // The data ended before IEND.
-class PngCutShortError : public PngError {
+class EPngCutShort : public EPngError {
 public:
-  PngCutShortError();
+  EPngCutShort() : EPngError("PNG data ends before IEND") {}
 };
 
-// The decoded picture would exceed png_limits::MaxDecodedBytes.
-class PngTooLargeError : public PngError {
+// The decoded picture would exceed PngLimits::MaxDecodedBytes.
+class EPngTooLarge : public EPngError {
 public:
-  PngTooLargeError(std::uint32_t width, std::uint32_t height);
+  EPngTooLarge(std::uint32_t width, std::uint32_t height);
 };

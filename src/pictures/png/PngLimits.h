@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace png_limits {
+namespace PngLimits {
 
 // Width and height above this are refused, whatever the PNG standard
 // itself would allow (2^31 - 1).
@@ -18,4 +18,4 @@ inline constexpr std::size_t MaxDecodedBytes = std::size_t{1} << 30;
 // The display gamma that a gAMA chunk's gamma is corrected for.
 inline constexpr double DisplayGamma = 2.2;
 
-}  // namespace png_limits
+}  // namespace PngLimits

@@ -22,36 +22,36 @@ namespace {
 constexpr std::size_t MessageCapacity = 200;
 constexpr png_byte ChunkNameCHRM[] = {'c', 'H', 'R', 'M', '\0'};
 constexpr const char* LibpngStartFailedMessage = "libpng could not be started";
-// Only a marker: a cut-short failure is reported as PngCutShortError.
+// Only a marker: a cut-short failure is reported as EPngCutShort.
 constexpr const char* EndOfDataMessage = "end of PNG data";
 constexpr const char* RowLengthMessage = "libpng did not decode to 4 bytes per pixel";
 
-struct PngSession {
-  std::span<const std::uint8_t> File;
-  std::size_t ReadOffset = 0;
-  bool CutShort = false;
-  char Message[MessageCapacity] = {};
+struct TPngSession {
+  std::span<const std::uint8_t> FFile;
+  std::size_t FReadOffset = 0;
+  bool FCutShort = false;
+  char FMessage[MessageCapacity] = {};
 
-  png_structp Png = nullptr;
-  png_infop Info = nullptr;
+  png_structp FPng = nullptr;
+  png_infop FInfo = nullptr;
 
-  png_uint_32 Width = 0;
-  png_uint_32 Height = 0;
-  std::size_t RowBytes = 0;
+  png_uint_32 FWidth = 0;
+  png_uint_32 FHeight = 0;
+  std::size_t FRowBytes = 0;
 
-  PngSession(const PngSession&) = delete;
-  PngSession& operator=(const PngSession&) = delete;
-  explicit PngSession(std::span<const std::uint8_t> file) : File(file) {}
-  ~PngSession() { png_destroy_read_struct(&Png, &Info, nullptr); }
+  TPngSession(const TPngSession&) = delete;
+  TPngSession& operator=(const TPngSession&) = delete;
+  explicit TPngSession(std::span<const std::uint8_t> file) : FFile(file) {}
+  ~TPngSession() { png_destroy_read_struct(&FPng, &FInfo, nullptr); }
 };
 
-PngSession& SessionOf(png_structp png) {
-  return *static_cast<PngSession*>(png_get_io_ptr(png));
+TPngSession& SessionOf(png_structp png) {
+  return *static_cast<TPngSession*>(png_get_io_ptr(png));
 }
 
 extern "C" void OnPngError(png_structp png, png_const_charp message) {
-  PngSession& session = SessionOf(png);
-  std::strncpy(session.Message, message ? message : "", MessageCapacity - 1);
+  TPngSession& session = SessionOf(png);
+  std::strncpy(session.FMessage, message ? message : "", MessageCapacity - 1);
   png_longjmp(png, 1);
 }
 
@@ -60,14 +60,14 @@ extern "C" void OnPngWarning(png_structp, png_const_charp) {
 }
 
 extern "C" void ReadFromSpan(png_structp png, png_bytep data, size_t length) {
-  PngSession& session = SessionOf(png);
-  const std::size_t left = session.File.size() - session.ReadOffset;
+  TPngSession& session = SessionOf(png);
+  const std::size_t left = session.FFile.size() - session.FReadOffset;
   if (length > left) {
-    session.CutShort = true;
+    session.FCutShort = true;
     png_error(png, EndOfDataMessage);
   }
-  std::memcpy(data, session.File.data() + session.ReadOffset, length);
-  session.ReadOffset += length;
+  std::memcpy(data, session.FFile.data() + session.FReadOffset, length);
+  session.FReadOffset += length;
 }
 
 void ChooseTransforms(png_structp png, png_infop info) {
@@ -88,7 +88,7 @@ void ChooseTransforms(png_structp png, png_infop info) {
   // they are. png_set_gamma overrides the file gamma, so hand it the file's.
   double fileGamma = 0;
   if (png_get_gAMA(png, info, &fileGamma) && fileGamma > 0) {
-    png_set_gamma(png, png_limits::DisplayGamma, fileGamma);
+    png_set_gamma(png, PngLimits::DisplayGamma, fileGamma);
   }
 
   // 0xAARRGGBB as a native 32-bit word: bytes B G R A on little-endian,
@@ -105,72 +105,72 @@ void ChooseTransforms(png_structp png, png_infop info) {
 
 // Frame 1: create libpng, read every chunk up to the first IDAT and fix the
 // output format. Leaves size and row length in the session.
-bool ReadHeaderInFrame(PngSession& session) {
-  session.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, OnPngError, OnPngWarning);
-  if (!session.Png) {
-    std::strncpy(session.Message, LibpngStartFailedMessage, MessageCapacity - 1);
+bool ReadHeaderInFrame(TPngSession& session) {
+  session.FPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, OnPngError, OnPngWarning);
+  if (!session.FPng) {
+    std::strncpy(session.FMessage, LibpngStartFailedMessage, MessageCapacity - 1);
     return false;
   }
-  if (setjmp(png_jmpbuf(session.Png))) return false;
+  if (setjmp(png_jmpbuf(session.FPng))) return false;
 
-  session.Info = png_create_info_struct(session.Png);
-  if (!session.Info) png_error(session.Png, "out of memory");
-  png_set_read_fn(session.Png, &session, ReadFromSpan);
+  session.FInfo = png_create_info_struct(session.FPng);
+  if (!session.FInfo) png_error(session.FPng, "out of memory");
+  png_set_read_fn(session.FPng, &session, ReadFromSpan);
 
-  png_set_user_limits(session.Png, png_limits::MaxDimension, png_limits::MaxDimension);
+  png_set_user_limits(session.FPng, PngLimits::MaxDimension, PngLimits::MaxDimension);
   // A bad CRC fails on every chunk: critical ones by default, ancillary
   // ones because we ask for it (libpng would otherwise warn and drop them).
-  png_set_crc_action(session.Png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
+  png_set_crc_action(session.FPng, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
   // Unknown ancillary chunks are skipped (after their CRC is checked) and
   // unknown critical ones fail: that is libpng's default. cHRM is treated
   // as unknown and dropped, so its colour primaries never touch the pixels.
-  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, ChunkNameCHRM, 1);
+  png_set_keep_unknown_chunks(session.FPng, PNG_HANDLE_CHUNK_NEVER, ChunkNameCHRM, 1);
 
-  png_read_info(session.Png, session.Info);
-  ChooseTransforms(session.Png, session.Info);
-  png_read_update_info(session.Png, session.Info);
+  png_read_info(session.FPng, session.FInfo);
+  ChooseTransforms(session.FPng, session.FInfo);
+  png_read_update_info(session.FPng, session.FInfo);
 
-  session.Width = png_get_image_width(session.Png, session.Info);
-  session.Height = png_get_image_height(session.Png, session.Info);
-  session.RowBytes = png_get_rowbytes(session.Png, session.Info);
+  session.FWidth = png_get_image_width(session.FPng, session.FInfo);
+  session.FHeight = png_get_image_height(session.FPng, session.FInfo);
+  session.FRowBytes = png_get_rowbytes(session.FPng, session.FInfo);
   return true;
 }
 
 // Frame 2: inflate every row into place, then read on to IEND so that a
 // file cut short after its image data, or a bad chunk after it, still fails.
-bool ReadRowsInFrame(PngSession& session, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(session.Png))) return false;
-  png_read_image(session.Png, rows);
-  png_read_end(session.Png, nullptr);
+bool ReadRowsInFrame(TPngSession& session, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(session.FPng))) return false;
+  png_read_image(session.FPng, rows);
+  png_read_end(session.FPng, nullptr);
   return true;
 }
 
-[[noreturn]] void ThrowFailure(const PngSession& session) {
-  if (session.CutShort) throw PngCutShortError();
-  throw PngMalformedError(session.Message);
+[[noreturn]] void ThrowFailure(const TPngSession& session) {
+  if (session.FCutShort) throw EPngCutShort();
+  throw EPngMalformed(session.FMessage);
 }
 
 }  // namespace
 
-PngPicture ReadPng(std::span<const std::uint8_t> file) {
-  PngSession session(file);
+TPngPicture ReadPng(std::span<const std::uint8_t> file) {
+  TPngSession session(file);
   if (!ReadHeaderInFrame(session)) ThrowFailure(session);
 
-  const std::size_t pixelCount = static_cast<std::size_t>(session.Width) * session.Height;
-  if (pixelCount > png_limits::MaxDecodedBytes / sizeof(std::uint32_t)) {
-    throw PngTooLargeError(session.Width, session.Height);
+  const std::size_t pixelCount = static_cast<std::size_t>(session.FWidth) * session.FHeight;
+  if (pixelCount > PngLimits::MaxDecodedBytes / sizeof(std::uint32_t)) {
+    throw EPngTooLarge(session.FWidth, session.FHeight);
   }
-  if (session.RowBytes != static_cast<std::size_t>(session.Width) * sizeof(std::uint32_t)) {
-    throw PngMalformedError(RowLengthMessage);
+  if (session.FRowBytes != static_cast<std::size_t>(session.FWidth) * sizeof(std::uint32_t)) {
+    throw EPngMalformed(RowLengthMessage);
   }
 
-  PngPicture picture;
-  picture.Width = session.Width;
-  picture.Height = session.Height;
-  picture.Pixels.resize(pixelCount);
-  std::vector<png_bytep> rows(session.Height);
-  for (png_uint_32 y = 0; y < session.Height; ++y) {
-    rows[y] = reinterpret_cast<png_bytep>(picture.Pixels.data() + static_cast<std::size_t>(y) * session.Width);
+  TPngPicture picture;
+  picture.FWidth = session.FWidth;
+  picture.FHeight = session.FHeight;
+  picture.FPixels.resize(pixelCount);
+  std::vector<png_bytep> rows(session.FHeight);
+  for (png_uint_32 y = 0; y < session.FHeight; ++y) {
+    rows[y] = reinterpret_cast<png_bytep>(picture.FPixels.data() + static_cast<std::size_t>(y) * session.FWidth);
   }
   if (!ReadRowsInFrame(session, rows.data())) ThrowFailure(session);
   return picture;

@@ -165,7 +165,7 @@ TEST(GifReader, RefusesPicturesBeyondTheDecodedLimit) {
   try {
     ReadGif(huge);
   } catch (const EGifTooLarge& e) {
-    EXPECT_EQ(e.Message(), EGifTooLarge::Text);
+    EXPECT_EQ(e.Message(), "The GIF picture is too large to decode");
   }
   // Several frames that only together pass the limit.
   TGifRecipe many = OnePixelScreen();
@@ -208,9 +208,9 @@ TEST(GifReader, MessagesAreFixedPerKind) {
     }
     return std::string("loaded");
   };
-  EXPECT_EQ(message(Bytes("GIF")), EGifCutShort::Text);
-  EXPECT_EQ(message(Bytes("JIF89a\x01\x00\x01\x00\x00\x00\x00")), EGifMalformed::Text);
-  EXPECT_EQ(message(OnePixelScreen().ImageCodes(1, 1, 2, {{7, 3}}).Data()), EGifLzwUndecodable::Text);
+  EXPECT_EQ(message(Bytes("GIF")), "The GIF data ends too soon");
+  EXPECT_EQ(message(Bytes("JIF89a\x01\x00\x01\x00\x00\x00\x00")), "The GIF data is malformed");
+  EXPECT_EQ(message(OnePixelScreen().ImageCodes(1, 1, 2, {{7, 3}}).Data()), "The GIF image data cannot be decoded");
 }
 
 }  // namespace

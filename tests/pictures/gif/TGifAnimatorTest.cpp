@@ -78,14 +78,39 @@ TEST(GifAnimator, DrawsEachFrameWhenDueAndStopsAfterTheLastPass) {
         std::lock_guard<std::mutex> lock(log.FMutex);
         log.FDraws.push_back({frame, long(clock->Elapsed().count())});
         if (frame == 2) clock->Advance(200ms);  // a slow draw: 80 ms over its 120
+        return 0ms;
       },
       clock);
   animator.Start();
   ASSERT_TRUE(WaitFor([&] { return animator.Finished(); }));
   animator.Stop();
-  // 60, 36 and 120 ms. The draw after the slow one is late (296 instead of
-  // 216); the wait after it is cut by half the 80 ms overrun: 60 - 40 = 20.
-  const std::vector<std::pair<std::size_t, long>> wanted = {{0, 0}, {1, 60}, {2, 96}, {0, 296}, {1, 316}, {2, 352}};
+  // 60, 36 and 120 ms. The slow draw ends at 296; the next waits as long
+  // again (until 496, not 216), and the wait after it is cut by half the
+  // 80 ms overrun: 60 - 40 = 20.
+  const std::vector<std::pair<std::size_t, long>> wanted = {{0, 0}, {1, 60}, {2, 96}, {0, 496}, {1, 516}, {2, 552}};
+  EXPECT_EQ(log.FDraws, wanted);
+}
+
+// The repaint runs on the interface thread after the draw call has returned,
+// out of the painter's sight; the callback hands its time back and the
+// schedule counts it as drawing.
+TEST(GifAnimator, RepaintTimeCountsAsDrawing) {
+  auto clock = std::make_shared<TManualClock>();
+  TDrawLog log;
+  // Frames of 3 hundredths (36 ms), each taking 50 ms to repaint: every
+  // frame waits twice that, 100 ms.
+  TGifAnimator animator(
+      TGifSchedule({{true, 3}, {true, 3}, {true, 3}}, {}),
+      [&](std::size_t frame) {
+        std::lock_guard<std::mutex> lock(log.FMutex);
+        log.FDraws.push_back({frame, long(clock->Elapsed().count())});
+        return 50ms;
+      },
+      clock);
+  animator.Start();
+  ASSERT_TRUE(WaitFor([&] { return animator.Finished(); }));
+  animator.Stop();
+  const std::vector<std::pair<std::size_t, long>> wanted = {{0, 0}, {1, 100}, {2, 200}};
   EXPECT_EQ(log.FDraws, wanted);
 }
 
@@ -95,6 +120,7 @@ TEST(GifAnimator, StopWakesItFromItsWait) {
   TGifAnimator animator(TGifSchedule({{true, 65535}, {true, 65535}}, {true, 0, 0}), [&](std::size_t frame) {
     std::lock_guard<std::mutex> lock(log.FMutex);
     log.FDraws.push_back({frame, 0});
+    return 0ms;
   });
   animator.Start();
   ASSERT_TRUE(WaitFor([&] { return log.Count() == 1; }));
@@ -124,6 +150,7 @@ TEST(GifAnimator, StopWhileADrawIsPending) {
       pending.push_back(&done);
     }
     finished.wait();  // like a blocking delivery: no time-out
+    return 0ms;
   });
   self = &animator;
   animator.Start();

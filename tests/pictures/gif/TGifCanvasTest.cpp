@@ -112,6 +112,118 @@ TEST(GifCanvas, CoversOnlyTheFramesRegion) {
             "RG.B.");
 }
 
+// An 8 x 8 screen: frame 0 fills it (kept), frame 1 paints (2,2)-(3,3) and is
+// cleared after it, frame 2 paints the one pixel (5,5).
+TGifPicture ChangingPicture() {
+  return ReadGif(TGifRecipe()
+                     .Header()
+                     .Screen(8, 8, Palette)
+                     .Control(1, 10)
+                     .Image({0, 0, 8, 8, std::vector<std::uint8_t>(64, 1)})
+                     .Control(2, 10)
+                     .Image({2, 2, 2, 2, {0, 0, 0, 0}})
+                     .Control(1, 10)
+                     .Image({5, 5, 1, 1, {2}})
+                     .Data());
+}
+
+TEST(GifCanvas, DrawFrameTouchesOnlyWhatChanges) {
+  struct TCase {
+    const char* FWhy;
+    TGifRect FViewport;
+    std::vector<TGifRect> FChanged;  // after drawing frames 0, 1, 2 and 0 again
+  };
+  const std::vector<TCase> cases = {
+      {"the whole screen in view", {0, 0, 8, 8},
+       {{0, 0, 8, 8}, {2, 2, 2, 2}, {2, 2, 4, 4}, {0, 0, 8, 8}}},
+      // Frame 2's pixel lies outside: only frame 1's clearing shows.
+      {"a viewport of the top-left quarter", {0, 0, 4, 4},
+       {{0, 0, 4, 4}, {2, 2, 2, 2}, {2, 2, 2, 2}, {0, 0, 4, 4}}},
+      {"a viewport off the frames", {6, 0, 2, 2}, {{6, 0, 2, 2}, {}, {}, {6, 0, 2, 2}}},
+  };
+  const TGifPicture picture = ChangingPicture();
+  for (const TCase& c : cases) {
+    TGifCanvas canvas(picture, c.FViewport);
+    EXPECT_EQ(canvas.Region(), c.FViewport) << c.FWhy;
+    EXPECT_EQ(canvas.Pixels().size(), c.FViewport.Area()) << c.FWhy;
+    std::vector<TGifRect> changed;
+    for (const std::size_t frame : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{0}}) changed.push_back(canvas.DrawFrame(frame));
+    EXPECT_EQ(changed, c.FChanged) << c.FWhy;
+  }
+}
+
+TEST(GifCanvas, ClearingForANewPassTouchesOnlyWhatWasDrawn) {
+  // A 65535 x 65535 screen with two small frames far apart: starting the
+  // next pass clears their bounds, not the screen.
+  const TGifPicture picture = ReadGif(TGifRecipe()
+                                          .Header()
+                                          .Screen(65535, 65535, Palette)
+                                          .Image({10, 10, 1, 1, {0}})
+                                          .Image({12, 11, 1, 1, {1}})
+                                          .Data());
+  TGifCanvas canvas(picture);
+  canvas.DrawFrame(0);
+  canvas.DrawFrame(1);
+  EXPECT_EQ(canvas.DrawFrame(0), (TGifRect{10, 10, 3, 2}));
+  EXPECT_EQ(Show({canvas.PixelAt(10, 10), canvas.PixelAt(12, 11)}), "R.");
+}
+
+// Growing the viewport must give what a canvas that saw the whole screen
+// from the start shows, wherever the animation stands, also many passes into
+// a loop that restarts after the first frame (the history is trimmed then).
+TEST(GifCanvas, CoverComposesTheNewPartAsTheFramesLeftIt) {
+  // 4 x 4: frame 0 fills it green; frame 1 paints the left half red and is
+  // restored afterwards; frame 2 paints (1,1) blue, kept; frame 3 clears the
+  // right column after it and draws (3,0) white through a transparent rest.
+  const TGifPicture picture = ReadGif(TGifRecipe()
+                                          .Header()
+                                          .Screen(4, 4, Palette)
+                                          .Image({0, 0, 4, 4, std::vector<std::uint8_t>(16, 1)})
+                                          .Looping(0)
+                                          .Control(3, 10)
+                                          .Image({0, 0, 2, 4, std::vector<std::uint8_t>(8, 0)})
+                                          .Control(1, 10)
+                                          .Image({1, 1, 1, 1, {2}})
+                                          .Control(2, 10, 2)
+                                          .Image({3, 0, 1, 4, {3, 2, 2, 2}})
+                                          .Data());
+  ASSERT_EQ(picture.FLoopFrameIndex, 1u);
+  struct TCase {
+    const char* FWhy;
+    std::vector<std::size_t> FDrawn;
+  };
+  const std::vector<TCase> cases = {
+      {"at the first frame", {0}},
+      {"inside the first pass, on a frame restored afterwards", {0, 1}},
+      {"at the end of the first pass", {0, 1, 2, 3}},
+      {"second pass", {0, 1, 2, 3, 1, 2}},
+      {"third pass, starting", {0, 1, 2, 3, 1, 2, 3, 1}},
+      {"sixth pass, at its end", {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}},
+      {"a new pass from frame 0 after loops", {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 0, 1}},
+  };
+  for (const TCase& c : cases) {
+    TGifCanvas whole(picture);
+    TGifCanvas grown(picture, {0, 0, 1, 1});
+    for (std::size_t frame : c.FDrawn) {
+      whole.DrawFrame(frame);
+      grown.DrawFrame(frame);
+    }
+    EXPECT_TRUE(grown.Cover({0, 0, 4, 4})) << c.FWhy;
+    EXPECT_EQ(grown.Region(), whole.Region()) << c.FWhy;
+    std::vector<std::uint32_t> got(grown.Pixels().begin(), grown.Pixels().end());
+    std::vector<std::uint32_t> wanted(whole.Pixels().begin(), whole.Pixels().end());
+    EXPECT_EQ(Show(got), Show(wanted)) << c.FWhy;
+    // And it goes on like the whole one.
+    whole.DrawFrame(c.FDrawn.back() == 3 ? 1 : c.FDrawn.back() + 1);
+    grown.DrawFrame(c.FDrawn.back() == 3 ? 1 : c.FDrawn.back() + 1);
+    got.assign(grown.Pixels().begin(), grown.Pixels().end());
+    wanted.assign(whole.Pixels().begin(), whole.Pixels().end());
+    EXPECT_EQ(Show(got), Show(wanted)) << c.FWhy << ", one frame on";
+  }
+  TGifCanvas canvas(picture, {0, 0, 4, 4});
+  EXPECT_FALSE(canvas.Cover({1, 1, 2, 2})) << "a viewport inside the one covered changes nothing";
+}
+
 TEST(GifCanvas, NewPassStartsFromTransparent) {
   const TGifPicture picture = DisposalPicture(1);
   TGifCanvas canvas(picture);

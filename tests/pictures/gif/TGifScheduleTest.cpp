@@ -29,15 +29,17 @@ TEST(GifSchedule, FrameWait) {
     EXPECT_EQ(TGifSchedule::FrameWait(c.FFrame).count(), c.FWantedMs) << c.FWhy;
 }
 
-// Plays a schedule with every draw taking `drawMs`, and writes down
-// "frame:wait" for each step, up to `limit` steps.
-std::string Play(TGifSchedule schedule, int drawMs = 0, int limit = 20) {
+// Plays a schedule whose draws take `drawMs` in turn (the last one again once
+// they run out), and writes down "frame/wait" for each step, up to `limit`
+// steps.
+std::string Play(TGifSchedule schedule, std::vector<int> drawMs = {0}, int limit = 20) {
   std::string trace;
   std::optional<std::size_t> frame = schedule.Start();
   if (!frame) return "none";
   trace = std::to_string(*frame);
   for (int i = 0; i < limit; ++i) {
-    const std::optional<TGifStep> step = schedule.AfterDraw(milliseconds(drawMs));
+    const int draw = drawMs[std::min(std::size_t(i), drawMs.size() - 1)];
+    const std::optional<TGifStep> step = schedule.AfterDraw(milliseconds(draw));
     if (!step) return trace + " end";
     trace.append("/").append(std::to_string(step->FWait.count())).append(" ").append(std::to_string(step->FNextFrame));
   }
@@ -69,22 +71,24 @@ TEST(GifSchedule, Passes) {
       {"the extension after the last frame: no later pass", Frames(2), {true, 0, 2}, "0/120 1 end"},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(Play(TGifSchedule(c.FFrames, c.FLooping), 0, 6), c.FWanted) << c.FWhy;
+    EXPECT_EQ(Play(TGifSchedule(c.FFrames, c.FLooping), {0}, 6), c.FWanted) << c.FWhy;
 }
 
-TEST(GifSchedule, HalfTheOverrunComesOffTheNextWait) {
+TEST(GifSchedule, AfterASlowDraw) {
   struct TCase {
     const char* FWhy;
-    int FDrawMs;
+    std::vector<int> FDrawMs;  // per step
     std::string FWanted;
   };
   // Frames of 120 ms each, three of them, played once.
   const std::vector<TCase> cases = {
-      {"a draw within its wait changes nothing", 100, "0/120 1/120 2 end"},
-      // Each draw takes 200 ms: frame 0 overruns 120 by 80, so frame 1 waits
-      // 120 - 40 = 80 and overruns that by 120.
-      {"a slow draw shortens the next wait by half its overrun", 200, "0/120 1/80 2 end"},
-      {"the wait never goes below zero", 1000, "0/120 1/0 2 end"},
+      {"a draw of at most half its wait changes nothing", {60}, "0/120 1/120 2 end"},
+      {"a draw of more than half its wait: the window gets as long again", {100}, "0/200 1/200 2 end"},
+      // Drawing frame 0 takes 200 ms, 80 over its 120; frame 1 draws at once,
+      // so only half the overrun comes off its wait: 120 - 40.
+      {"after a slow draw, half the overrun comes off the next wait", {200, 0}, "0/400 1/80 2 end"},
+      {"the wait never goes below zero", {1000, 0}, "0/2000 1/0 2 end"},
+      {"draws slower than every delay: never sooner than the draw took", {200}, "0/400 1/400 2 end"},
   };
   for (const TCase& c : cases) EXPECT_EQ(Play(TGifSchedule(Frames(3), {}), c.FDrawMs), c.FWanted) << c.FWhy;
 }

@@ -23,10 +23,10 @@ Bytes Encode(const Recipe& recipe) {
   jpeg_set_quality(&info, recipe.Quality, TRUE);
   if (recipe.Progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(recipe.Width) * recipe.Components);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(recipe.Width) * static_cast<std::size_t>(recipe.Components));
   for (int y = 0; y < recipe.Height; ++y) {
     for (int x = 0; x < recipe.Width; ++x) {
-      for (int c = 0; c < recipe.Components; ++c) row[x * recipe.Components + c] = recipe.Sample(x, y, c);
+      for (int c = 0; c < recipe.Components; ++c) row[static_cast<std::size_t>(x * recipe.Components + c)] = recipe.Sample(x, y, c);
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);

@@ -5,7 +5,7 @@
 
 #include "pictures/jpeg/JpegDecoder.h"
 #include "pictures/jpeg/JpegErrors.h"
-#include "pictures/jpeg/JpegSource.h"
+#include "pictures/jpeg/TJpegSource.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -42,14 +42,14 @@ std::vector<Bytes> PlainDecode(const Bytes& file) {
   return rows;
 }
 
-Bytes RowOf(const JpegPixels& pixels, std::uint32_t y) {
+Bytes RowOf(const TJpegPixels& pixels, std::uint32_t y) {
   return Bytes(pixels.Row(y), pixels.Row(y) + pixels.Width() * 3);
 }
 
 struct HeaderCase {
   const char* Why;
   Recipe Picture;
-  JpegHeader Wanted;
+  TJpegHeader Wanted;
 };
 
 TEST(JpegReader, LoadReadsTheHeader) {
@@ -61,19 +61,19 @@ TEST(JpegReader, LoadReadsTheHeader) {
       {"CMYK counts as colour", {.Width = 16, .Height = 16, .Components = 4}, {16, 16, false, false}},
   };
   for (const HeaderCase& c : cases) {
-    const JpegHeader got = LoadJpeg(Encode(c.Picture)).Header();
-    EXPECT_TRUE(got.Width == c.Wanted.Width && got.Height == c.Wanted.Height && got.Grey == c.Wanted.Grey &&
-                got.Progressive == c.Wanted.Progressive)
-        << c.Why << "\n  wanted: " << c.Wanted.Width << "x" << c.Wanted.Height << " grey=" << c.Wanted.Grey
-        << " progressive=" << c.Wanted.Progressive << "\n  got: " << got.Width << "x" << got.Height
-        << " grey=" << got.Grey << " progressive=" << got.Progressive;
+    const TJpegHeader got = LoadJpeg(Encode(c.Picture)).Header();
+    EXPECT_TRUE(got.FWidth == c.Wanted.FWidth && got.FHeight == c.Wanted.FHeight && got.FGrey == c.Wanted.FGrey &&
+                got.FProgressive == c.Wanted.FProgressive)
+        << c.Why << "\n  wanted: " << c.Wanted.FWidth << "x" << c.Wanted.FHeight << " grey=" << c.Wanted.FGrey
+        << " progressive=" << c.Wanted.FProgressive << "\n  got: " << got.FWidth << "x" << got.FHeight
+        << " grey=" << got.FGrey << " progressive=" << got.FProgressive;
   }
 }
 
 TEST(JpegReader, CopiesShareTheCompressedBytes) {
   const Bytes file = Encode({});
-  const JpegSource loaded = LoadJpeg(file);
-  const JpegSource copy = loaded;
+  const TJpegSource loaded = LoadJpeg(file);
+  const TJpegSource copy = loaded;
   EXPECT_EQ(loaded.Bytes().get(), copy.Bytes().get());
   EXPECT_EQ(*copy.Bytes(), file);
 }
@@ -98,7 +98,7 @@ TEST(JpegReader, LoadFailsWhenTheHeaderCannotBeReadToTheFirstScan) {
     try {
       LoadJpeg(c.File);
       ADD_FAILURE() << c.Why << ": loaded";
-    } catch (const JpegLibraryError& e) {
+    } catch (const EJpegLibraryError& e) {
       EXPECT_EQ(e.MessageCode(), c.WantedCode) << c.Why;
       EXPECT_EQ(e.Message(), ExpectedMessage(c.WantedCode)) << c.Why;
     }
@@ -110,7 +110,7 @@ TEST(JpegReader, LoadRefusesAPictureTooLargeToDecode) {
   Bytes file = Encode({.Width = 16, .Height = 16});
   const std::size_t sof = FindMarkers(file, 0xC0).at(0);
   for (std::size_t at : {sof + 5, sof + 7}) file[at] = 0xFF, file[at + 1] = 0xDC;  // height, width = 65500
-  EXPECT_THROW(LoadJpeg(file), JpegTooLargeError);
+  EXPECT_THROW(LoadJpeg(file), EJpegTooLarge);
 }
 
 TEST(JpegReader, DecodeMatchesLibjpegsPlainDecode) {
@@ -121,13 +121,13 @@ TEST(JpegReader, DecodeMatchesLibjpegsPlainDecode) {
   };
   for (const Recipe& recipe : recipes) {
     const Bytes file = Encode(recipe);
-    const JpegDecodeResult got = DecodeJpeg(LoadJpeg(file));
-    ASSERT_FALSE(got.Error) << got.Error->Message();
+    const TJpegDecodeResult got = DecodeJpeg(LoadJpeg(file));
+    ASSERT_FALSE(got.FError) << got.FError->Message();
     const std::vector<Bytes> wanted = PlainDecode(file);
-    ASSERT_EQ(got.Pixels.Height(), wanted.size());
-    ASSERT_EQ(got.Pixels.Width(), static_cast<std::uint32_t>(recipe.Width));
-    EXPECT_EQ(got.Pixels.RowStride() % 4, 0u);
-    for (std::uint32_t y = 0; y < wanted.size(); ++y) EXPECT_EQ(RowOf(got.Pixels, y), wanted[y]) << "row " << y;
+    ASSERT_EQ(got.FPixels.Height(), wanted.size());
+    ASSERT_EQ(got.FPixels.Width(), static_cast<std::uint32_t>(recipe.Width));
+    EXPECT_EQ(got.FPixels.RowStride() % 4, 0u);
+    for (std::uint32_t y = 0; y < wanted.size(); ++y) EXPECT_EQ(RowOf(got.FPixels, y), wanted[y]) << "row " << y;
   }
 }
 
@@ -147,9 +147,9 @@ TEST(JpegReader, InkPicturesAreConvertedToRgb) {
   for (const InkCase& c : cases) {
     Recipe recipe{.Width = 16, .Height = 16, .Components = 4, .Quality = 100};
     recipe.Sample = [&](int, int, int channel) { return static_cast<std::uint8_t>(255 - c.Ink[channel]); };
-    const JpegDecodeResult got = DecodeJpeg(LoadJpeg(Encode(recipe)));
-    ASSERT_FALSE(got.Error);
-    const std::uint8_t* pixel = got.Pixels.Row(8) + 8 * 3;
+    const TJpegDecodeResult got = DecodeJpeg(LoadJpeg(Encode(recipe)));
+    ASSERT_FALSE(got.FError);
+    const std::uint8_t* pixel = got.FPixels.Row(8) + 8 * 3;
     for (int channel = 0; channel < 3; ++channel) {
       EXPECT_NEAR(pixel[channel], c.Rgb[channel], 3) << c.Why << " channel " << channel;
     }
@@ -162,10 +162,10 @@ TEST(JpegReader, TruncatedScanDecodesWithoutError) {
   const Bytes file = Encode({.Width = 64, .Height = 64});
   const std::size_t scan = FindMarkers(file, 0xDA).at(0);
   const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(scan + (file.size() - scan) / 2));
-  const JpegDecodeResult got = DecodeJpeg(LoadJpeg(cut));
-  EXPECT_FALSE(got.Error) << got.Error->Message();
-  ASSERT_EQ(got.Pixels.Height(), 64u);
-  EXPECT_EQ(RowOf(got.Pixels, 0), PlainDecode(file)[0]) << "the part before the cut is intact";
+  const TJpegDecodeResult got = DecodeJpeg(LoadJpeg(cut));
+  EXPECT_FALSE(got.FError) << got.FError->Message();
+  ASSERT_EQ(got.FPixels.Height(), 64u);
+  EXPECT_EQ(RowOf(got.FPixels, 0), PlainDecode(file)[0]) << "the part before the cut is intact";
 }
 
 // A reserved marker (FF 02) inside the scan data: libjpeg stops the scan
@@ -179,13 +179,13 @@ TEST(JpegReader, BrokenScanDataReportsTheErrorAndKeepsTheRows) {
   broken[at] = 0xFF;
   broken[at + 1] = 0x02;
 
-  const JpegSource source = LoadJpeg(broken);  // the header is fine
-  const JpegDecodeResult got = DecodeJpeg(source);
-  ASSERT_TRUE(got.Error);
-  EXPECT_EQ(got.Error->Message(), ExpectedMessage(JERR_UNKNOWN_MARKER));
-  ASSERT_EQ(got.Pixels.Height(), 64u);
+  const TJpegSource source = LoadJpeg(broken);  // the header is fine
+  const TJpegDecodeResult got = DecodeJpeg(source);
+  ASSERT_TRUE(got.FError);
+  EXPECT_EQ(got.FError->Message(), ExpectedMessage(JERR_UNKNOWN_MARKER));
+  ASSERT_EQ(got.FPixels.Height(), 64u);
   const std::vector<Bytes> clean = PlainDecode(file);
-  for (std::uint32_t y = 0; y < 16; ++y) EXPECT_EQ(RowOf(got.Pixels, y), clean[y]) << "row " << y;
+  for (std::uint32_t y = 0; y < 16; ++y) EXPECT_EQ(RowOf(got.FPixels, y), clean[y]) << "row " << y;
 }
 
 // A progressive picture absorbs every scan before its first row; an error
@@ -198,14 +198,14 @@ TEST(JpegReader, ErrorBeforeTheFirstRowLeavesNothingToDraw) {
   const std::size_t ss = sos + 4 + 1 + 2 * file[sos + 4];  // after Ls, Ns and the component list
   file[ss] = 63;                                            // Ss > Se: an impossible spectral band
   file[ss + 1] = 1;
-  const JpegDecodeResult got = DecodeJpeg(LoadJpeg(file));
-  ASSERT_TRUE(got.Error);
-  EXPECT_EQ(got.Error->MessageCode(), JERR_BAD_PROGRESSION);
-  EXPECT_TRUE(got.Pixels.Empty());
+  const TJpegDecodeResult got = DecodeJpeg(LoadJpeg(file));
+  ASSERT_TRUE(got.FError);
+  EXPECT_EQ(got.FError->MessageCode(), JERR_BAD_PROGRESSION);
+  EXPECT_TRUE(got.FPixels.Empty());
 }
 
-TEST(JpegPixels, BlackenRowsFromClearsOnlyTheRowsNotDecoded) {
-  JpegPixels pixels(3, 4);  // 9 bytes of pixels, stride 12
+TEST(TJpegPixels, BlackenRowsFromClearsOnlyTheRowsNotDecoded) {
+  TJpegPixels pixels(3, 4);  // 9 bytes of pixels, stride 12
   ASSERT_EQ(pixels.RowStride(), 12u);
   for (std::uint32_t y = 0; y < 4; ++y) std::memset(pixels.Row(y), 0xAA, 9);
   pixels.BlackenRowsFrom(2);
@@ -225,12 +225,12 @@ TEST(JpegReader, EveryPrefixLoadsOrFailsCleanly) {
     for (std::size_t length = 0; length <= file.size(); ++length) {
       const Bytes prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
       try {
-        const JpegDecodeResult got = DecodeJpeg(LoadJpeg(prefix));
+        const TJpegDecodeResult got = DecodeJpeg(LoadJpeg(prefix));
         EXPECT_GT(length, firstScan) << "a header cut before the first scan must not load";
-        if (!got.Pixels.Empty()) {
-          EXPECT_EQ(got.Pixels.Height(), static_cast<std::uint32_t>(recipe.Height));
+        if (!got.FPixels.Empty()) {
+          EXPECT_EQ(got.FPixels.Height(), static_cast<std::uint32_t>(recipe.Height));
         }
-      } catch (const JpegLibraryError& e) {
+      } catch (const EJpegLibraryError& e) {
         EXPECT_LE(length, firstScan + 12) << "fails at load only while the header is incomplete: " << e.Message();
       }
     }

@@ -29,17 +29,17 @@ const char* NameOf(Outcome outcome) {
 struct Result {
   Outcome Got;
   std::string Message;
-  PngPicture Picture;
+  TPngPicture Picture;
 };
 
 Result Read(const Bytes& file) {
   try {
     return {Outcome::Loads, "", ReadPng(file)};
-  } catch (const PngCutShortError& e) {
+  } catch (const EPngCutShort& e) {
     return {Outcome::CutShort, e.Message(), {}};
-  } catch (const PngTooLargeError& e) {
+  } catch (const EPngTooLarge& e) {
     return {Outcome::TooLarge, e.Message(), {}};
-  } catch (const PngMalformedError& e) {
+  } catch (const EPngMalformed& e) {
     return {Outcome::Malformed, e.Message(), {}};
   }
 }
@@ -118,16 +118,16 @@ TEST(PngReader, FixtureTable) {
     EXPECT_EQ(got.Got, c.Wanted) << c.Why << "\n  wanted: " << NameOf(c.Wanted) << "\n  got: " << NameOf(got.Got)
                                  << " " << got.Message;
     if (got.Got == Outcome::Loads && c.Wanted == Outcome::Loads) {
-      EXPECT_EQ(got.Picture.Pixels, c.Pixels) << c.Why << "\n  wanted: " << Hex(c.Pixels)
-                                              << "\n  got: " << Hex(got.Picture.Pixels);
+      EXPECT_EQ(got.Picture.FPixels, c.Pixels) << c.Why << "\n  wanted: " << Hex(c.Pixels)
+                                              << "\n  got: " << Hex(got.Picture.FPixels);
     }
   }
 }
 
 TEST(PngReader, SizeComesFromIhdr) {
-  const PngPicture picture = ReadPng(File(RedAndGrey()));
-  EXPECT_EQ(picture.Width, 2u);
-  EXPECT_EQ(picture.Height, 1u);
+  const TPngPicture picture = ReadPng(File(RedAndGrey()));
+  EXPECT_EQ(picture.FWidth, 2u);
+  EXPECT_EQ(picture.FHeight, 1u);
 }
 
 TEST(PngReader, FailuresCarryTheirMessages) {
@@ -136,7 +136,7 @@ TEST(PngReader, FailuresCarryTheirMessages) {
   EXPECT_NE(crc.Message.find("CRC"), std::string::npos) << crc.Message;
   const Result large = Read(File({Ihdr(65535, 65535, 8, 6), RedAndGrey()[1], Iend()}));
   EXPECT_NE(large.Message.find("too large"), std::string::npos) << large.Message;
-  EXPECT_EQ(Read(File({RedAndGrey()[0]})).Message, PngCutShortError().Message());
+  EXPECT_EQ(Read(File({RedAndGrey()[0]})).Message, "PNG data ends before IEND");
 }
 
 // Every proper prefix of a loadable file ends before IEND, so every one must

@@ -36,7 +36,7 @@ std::vector<fs::path> SuiteFiles() {
   return files;
 }
 
-PngPicture Suite(const char* name) { return ReadPng(ReadFile(SuiteDir / name)); }
+TPngPicture Suite(const char* name) { return ReadPng(ReadFile(SuiteDir / name)); }
 
 int Channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
@@ -49,13 +49,13 @@ TEST(PngSuite, BrokenFilesFailAndOthersLoad) {
     const Bytes file = ReadFile(path);
     if (name[0] == 'x') {
       ++broken;
-      EXPECT_THROW(ReadPng(file), PngError) << name;
+      EXPECT_THROW(ReadPng(file), EPngError) << name;
     } else {
       try {
-        const PngPicture picture = ReadPng(file);
-        EXPECT_EQ(picture.Pixels.size(), static_cast<std::size_t>(picture.Width) * picture.Height) << name;
-        EXPECT_GT(picture.Width, 0u) << name;
-      } catch (const PngError& e) {
+        const TPngPicture picture = ReadPng(file);
+        EXPECT_EQ(picture.FPixels.size(), static_cast<std::size_t>(picture.FWidth) * picture.FHeight) << name;
+        EXPECT_GT(picture.FWidth, 0u) << name;
+      } catch (const EPngError& e) {
         ADD_FAILURE() << name << " failed: " << e.Message();
       }
     }
@@ -85,18 +85,18 @@ TEST(PngSuite, FilesWithoutGammaMatchLibpngsOwnDecoder) {
     image.format = PNG_FORMAT_BGRA;
     std::vector<std::uint32_t> wanted(PNG_IMAGE_SIZE(image) / 4);
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, wanted.data(), 0, nullptr)) << name;
-    const PngPicture got = ReadPng(file);
-    ASSERT_EQ(got.Pixels.size(), wanted.size()) << name;
+    const TPngPicture got = ReadPng(file);
+    ASSERT_EQ(got.FPixels.size(), wanted.size()) << name;
     int worst = 0;
     std::size_t at = 0;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       for (int shift = 0; shift < 32; shift += 8) {
-        const int diff = std::abs(Channel(got.Pixels[i], shift) - Channel(wanted[i], shift));
+        const int diff = std::abs(Channel(got.FPixels[i], shift) - Channel(wanted[i], shift));
         if (diff > worst) worst = diff, at = i;
       }
     }
     EXPECT_LE(worst, 1) << name << " pixel " << at << std::hex << " wanted " << wanted[at] << " got "
-                        << got.Pixels[at];
+                        << got.FPixels[at];
     ++compared;
   }
   EXPECT_GT(compared, 100);
@@ -116,16 +116,16 @@ Bytes WithoutChunk(const Bytes& file, const char* type) {
   return out;
 }
 
-double MeanChannelDifference(const PngPicture& a, const PngPicture& b) {
+double MeanChannelDifference(const TPngPicture& a, const TPngPicture& b) {
   double sum = 0;
-  for (std::size_t i = 0; i < a.Pixels.size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) sum += std::abs(Channel(a.Pixels[i], shift) - Channel(b.Pixels[i], shift));
+  for (std::size_t i = 0; i < a.FPixels.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) sum += std::abs(Channel(a.FPixels[i], shift) - Channel(b.FPixels[i], shift));
   }
-  return sum / static_cast<double>(a.Pixels.size() * 4);
+  return sum / static_cast<double>(a.FPixels.size() * 4);
 }
 
-bool AllOpaque(const PngPicture& picture) {
-  return std::all_of(picture.Pixels.begin(), picture.Pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xFF; });
+bool AllOpaque(const TPngPicture& picture) {
+  return std::all_of(picture.FPixels.begin(), picture.FPixels.end(), [](std::uint32_t p) { return p >> 24 == 0xFF; });
 }
 
 TEST(PngSuite, InterlacedFilesDecodeLikeTheirNonInterlacedTwins) {
@@ -133,7 +133,7 @@ TEST(PngSuite, InterlacedFilesDecodeLikeTheirNonInterlacedTwins) {
                            "4a08", "4a16", "6a08", "6a16"}) {
     const std::string plain = std::string("basn") + kind + ".png";
     const std::string adam7 = std::string("basi") + kind + ".png";
-    EXPECT_EQ(Suite(plain.c_str()).Pixels, Suite(adam7.c_str()).Pixels) << plain << " vs " << adam7;
+    EXPECT_EQ(Suite(plain.c_str()).FPixels, Suite(adam7.c_str()).FPixels) << plain << " vs " << adam7;
   }
 }
 
@@ -142,12 +142,12 @@ TEST(PngSuite, TransparencySpotChecks) {
   EXPECT_TRUE(AllOpaque(Suite("basn2c08.png")));
   EXPECT_TRUE(AllOpaque(Suite("tp0n2c08.png"))) << "tp0: 'not transparent' reference";
   // tbrn2c08: RGB with a tRNS colour that fills the border; the centre is drawn.
-  const PngPicture trns = Suite("tbrn2c08.png");
+  const TPngPicture trns = Suite("tbrn2c08.png");
   EXPECT_EQ(trns.PixelAt(0, 0) >> 24, 0u);
   EXPECT_EQ(trns.PixelAt(16, 16) >> 24, 0xFFu);
   // basn6a08: an alpha channel with every level, so partial alpha occurs.
-  const PngPicture alpha = Suite("basn6a08.png");
-  EXPECT_TRUE(std::any_of(alpha.Pixels.begin(), alpha.Pixels.end(),
+  const TPngPicture alpha = Suite("basn6a08.png");
+  EXPECT_TRUE(std::any_of(alpha.FPixels.begin(), alpha.FPixels.end(),
                           [](std::uint32_t p) { return p >> 24 > 0 && p >> 24 < 0xFF; }));
 }
 
@@ -169,7 +169,7 @@ TEST(PngSuite, EveryPrefixIsCutShort) {
     const Bytes file = ReadFile(SuiteDir / name);
     for (std::size_t length = 0; length < file.size(); ++length) {
       const Bytes prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-      EXPECT_THROW(ReadPng(prefix), PngCutShortError) << name << " cut to " << length;
+      EXPECT_THROW(ReadPng(prefix), EPngCutShort) << name << " cut to " << length;
     }
   }
 }

@@ -93,6 +93,26 @@ TEST(GifAnimation, LoopCountGivesThePassesInAll) {
   }
 }
 
+// A huge logical screen costs what the pane shows: the composition covers the
+// pane (rounded up to steps of 128 pixels), and growing the pane composes the
+// newly shown part as the current frame has it.
+TEST(GifAnimation, ComposesOnlyWhatThePaneShows) {
+  TAnimatedPane pane(AnimatedGif({{Red, 5}, {Green, 5}}, 0, 1200));
+  EXPECT_EQ(pane.Color(), Red);
+  EXPECT_EQ(pane.Picture().ComposedRegion(), (TGifRect{0, 0, 128, 128})) << "a 4 x 4 pane of a 1200 x 1200 screen";
+  ASSERT_EQ(pane.NthWait(1), 60ms);
+  pane.Clock->Advance(60ms);
+  ASSERT_TRUE(DeliverUntil([&] { return pane.Clock->Waits() > 1; }));
+  EXPECT_EQ(pane.Color(), Green);
+
+  pane.Shown.Page.resize(700, 700);
+  pane.Shown.Pane->resize(700, 700);
+  const QImage shown = Grab(*pane.Shown.Pane);
+  EXPECT_EQ(pane.Picture().ComposedRegion(), (TGifRect{0, 0, 768, 768}));
+  EXPECT_EQ(shown.pixelColor(650, 650), Green) << "the newly shown part holds the current frame";
+  EXPECT_EQ(shown.pixelColor(0, 0), Green);
+}
+
 TEST(GifAnimation, RunsWhileItsPageIsAtTheBack) {
   auto clock = std::make_shared<TGatedGifClock>();
   QTabWidget pages;

@@ -33,16 +33,17 @@ std::string SingleFrameGif() {
   return AsText(gif.Data());
 }
 
-std::string AnimatedGif(const std::vector<TAnimationFrame>& frames, int loopCount) {
+std::string AnimatedGif(const std::vector<TAnimationFrame>& frames, int loopCount, int side) {
   std::vector<std::uint32_t> colors;
   for (const TAnimationFrame& f : frames) colors.push_back(f.Color.rgb() & 0xFFFFFF);
   while (colors.size() < 4) colors.push_back(0);
   TGifRecipe gif;
-  gif.Header().Screen(2, 2, colors);
+  gif.Header().Screen(side, side, colors);
   if (loopCount >= 0) gif.Looping(loopCount);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const auto index = static_cast<std::uint8_t>(i);
-    gif.Control(1, frames[i].Delay).Image(TRecipeImage(0, 0, 2, 2, {index, index, index, index}));
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), index);
+    gif.Control(1, frames[i].Delay).Image(TRecipeImage(0, 0, side, side, pixels));
   }
   gif.Trailer();
   return AsText(gif.Data());

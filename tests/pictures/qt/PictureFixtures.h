@@ -27,13 +27,14 @@ std::string BrokenScanJpeg();
 // 2 transparent. Pixels, row by row: red, transparent / green, red.
 std::string SingleFrameGif();
 
-// An animation on a 2 x 2 screen, every frame filling it with one colour.
+// An animation on a square screen (2 x 2 unless said), every frame filling it
+// with one colour.
 struct TAnimationFrame {
   QColor Color;
   int Delay;  // hundredths, as written
 };
 // loopCount < 0: no looping extension.
-std::string AnimatedGif(const std::vector<TAnimationFrame>& frames, int loopCount);
+std::string AnimatedGif(const std::vector<TAnimationFrame>& frames, int loopCount, int side = 2);
 
 // Bytes as a std::string, for replies.
 std::string AsText(const std::vector<std::uint8_t>& bytes);

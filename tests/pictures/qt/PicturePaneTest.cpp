@@ -52,10 +52,10 @@ std::optional<QColor> SingleFrameGifPixel(int x, int y) {
 }
 
 TExpected DecodedJpegPixels(const std::string& bytes) {
-  auto decoded = std::make_shared<JpegDecodeResult>(
+  auto decoded = std::make_shared<TJpegDecodeResult>(
       DecodeJpeg(LoadJpeg({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})));
   return [decoded](int x, int y) -> std::optional<QColor> {
-    const JpegPixels& p = decoded->Pixels;
+    const TJpegPixels& p = decoded->FPixels;
     if (x >= int(p.Width()) || y >= int(p.Height())) return std::nullopt;
     const std::uint8_t* rgb = p.Row(std::uint32_t(y)) + 3 * x;
     return QColor(rgb[0], rgb[1], rgb[2]);

@@ -1,12 +1,12 @@
-#include "pictures/jpeg/JpegPixels.h"
+#include "pictures/jpeg/TJpegPixels.h"
 
 #include <cstring>
 
-std::size_t JpegPixels::RowStrideFor(std::uint32_t width) {
+std::size_t TJpegPixels::RowStrideFor(std::uint32_t width) {
   return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
 }
 
-JpegPixels::JpegPixels(std::uint32_t width, std::uint32_t height)
+TJpegPixels::TJpegPixels(std::uint32_t width, std::uint32_t height)
     : FWidth(width), FHeight(height), FRowStride(RowStrideFor(width)),
       FData(std::make_unique_for_overwrite<std::uint8_t[]>(FRowStride * height)) {
   // The padding is never decoded into; zero it so every byte is defined.
@@ -16,7 +16,7 @@ JpegPixels::JpegPixels(std::uint32_t width, std::uint32_t height)
   }
 }
 
-void JpegPixels::BlackenRowsFrom(std::uint32_t firstRow) {
+void TJpegPixels::BlackenRowsFrom(std::uint32_t firstRow) {
   if (firstRow >= FHeight) return;
   std::memset(Row(firstRow), 0, (FHeight - firstRow) * FRowStride);
 }

@@ -4,18 +4,18 @@
 // the window can wrap it without copying:
 //   QImage(pixels.Data(), pixels.Width(), pixels.Height(), pixels.RowStride(),
 //          QImage::Format_RGB888)
-// An empty JpegPixels (no rows) means there is nothing to draw.
+// An empty TJpegPixels (no rows) means there is nothing to draw.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-class JpegPixels {
+class TJpegPixels {
 public:
-  JpegPixels() = default;
+  TJpegPixels() = default;
   // Rows start uninitialised: the decoder writes every one of them, or
   // blackens those it could not decode (BlackenRowsFrom).
-  JpegPixels(std::uint32_t width, std::uint32_t height);
+  TJpegPixels(std::uint32_t width, std::uint32_t height);
 
   std::uint32_t Width() const { return FWidth; }
   std::uint32_t Height() const { return FHeight; }

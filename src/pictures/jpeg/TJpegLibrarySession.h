@@ -4,13 +4,13 @@
 //
 // libjpeg's error_exit must not return, so ours records the message code and
 // longjmps back to a setjmp. A longjmp that skips a C++ destructor is
-// undefined; so each setjmp sits in a frame function (JpegLibrarySession.cpp)
+// undefined; so each setjmp sits in a frame function (TJpegLibrarySession.cpp)
 // whose locals are all trivially destructible, the frames report failure by
-// returning false, and the caller throws JpegLibraryError only once libjpeg
+// returning false, and the caller throws EJpegLibraryError only once libjpeg
 // is off the stack. Warnings (emit_message, output_message) are dropped: a
 // damaged picture is completed the way libjpeg completes it.
 
-#include "pictures/jpeg/JpegHeader.h"
+#include "pictures/jpeg/TJpegHeader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,36 +20,36 @@
 
 #include <jpeglib.h>
 
-class JpegPixels;
+class TJpegPixels;
 
-class JpegLibrarySession {
+class TJpegLibrarySession {
 public:
-  explicit JpegLibrarySession(std::span<const std::uint8_t> file);
-  ~JpegLibrarySession();
-  JpegLibrarySession(const JpegLibrarySession&) = delete;
-  JpegLibrarySession& operator=(const JpegLibrarySession&) = delete;
+  explicit TJpegLibrarySession(std::span<const std::uint8_t> file);
+  ~TJpegLibrarySession();
+  TJpegLibrarySession(const TJpegLibrarySession&) = delete;
+  TJpegLibrarySession& operator=(const TJpegLibrarySession&) = delete;
 
   // Reads markers up to the first scan (an image is required). Throws
-  // JpegLibraryError, or JpegTooLargeError when the rows would not fit in
-  // jpeg_limits::MaxDecodedBytes.
-  JpegHeader ReadHeader();
+  // EJpegLibraryError, or EJpegTooLarge when the rows would not fit in
+  // JpegLimits::MaxDecodedBytes.
+  TJpegHeader ReadHeader();
 
   // After ReadHeader: decodes every row into `pixels` (sized from the
   // header) and reads on to EOI. Returns false on a libjpeg error; then
   // DecodedRows() rows are complete and MessageCode() says what went wrong.
-  bool DecodeInto(JpegPixels& pixels);
+  bool DecodeInto(TJpegPixels& pixels);
 
   std::uint32_t DecodedRows() const { return FInfo.output_scanline; }
-  int MessageCode() const { return FErrors.MessageCode; }
+  int MessageCode() const { return FErrors.FMessageCode; }
 
-  struct ErrorManager {
-    jpeg_error_mgr Base;  // first, so libjpeg's pointer to it is ours too
-    std::jmp_buf Jump;
-    int MessageCode;
+  struct TErrorManager {
+    jpeg_error_mgr FBase;  // first, so libjpeg's pointer to it is ours too
+    std::jmp_buf FJump;
+    int FMessageCode;
   };
 
 private:
   std::span<const std::uint8_t> FFile;
-  ErrorManager FErrors{};
+  TErrorManager FErrors{};
   jpeg_decompress_struct FInfo{};
 };

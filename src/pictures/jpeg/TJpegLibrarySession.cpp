@@ -1,20 +1,20 @@
-#include "pictures/jpeg/JpegLibrarySession.h"
+#include "pictures/jpeg/TJpegLibrarySession.h"
 
 #include "pictures/jpeg/JpegErrors.h"
 #include "pictures/jpeg/JpegLimits.h"
-#include "pictures/jpeg/JpegPixels.h"
+#include "pictures/jpeg/TJpegPixels.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-using ErrorManager = JpegLibrarySession::ErrorManager;
+using TErrorManager = TJpegLibrarySession::TErrorManager;
 
 extern "C" void OnJpegError(j_common_ptr info) {
-  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-  errors->MessageCode = info->err->msg_code;
-  std::longjmp(errors->Jump, 1);
+  auto* errors = reinterpret_cast<TErrorManager*>(info->err);
+  errors->FMessageCode = info->err->msg_code;
+  std::longjmp(errors->FJump, 1);
 }
 
 extern "C" void OnJpegMessage(j_common_ptr, int) {}
@@ -23,11 +23,11 @@ extern "C" void OnJpegOutput(j_common_ptr) {}
 bool IsFourComponentInk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
 
 // Frame: create the decompressor and read up to the first scan.
-bool ReadHeaderInFrame(jpeg_decompress_struct& info, ErrorManager& errors,
+bool ReadHeaderInFrame(jpeg_decompress_struct& info, TErrorManager& errors,
                        std::span<const std::uint8_t> file) {
-  if (setjmp(errors.Jump)) return false;
+  if (setjmp(errors.FJump)) return false;
   jpeg_create_decompress(&info);
-  info.mem->max_memory_to_use = jpeg_limits::MaxDecoderWorkingBytes;
+  info.mem->max_memory_to_use = JpegLimits::MaxDecoderWorkingBytes;
   // jpeg_mem_src itself fails (JERR_INPUT_EMPTY) on zero bytes.
   jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
   jpeg_read_header(&info, TRUE);
@@ -48,11 +48,11 @@ void InkRowToRgb(const JSAMPLE* ink, std::uint8_t* rgb, JDIMENSION width, bool i
 }
 
 // Frame: decode every row, then read on to EOI.
-bool DecodeRowsInFrame(jpeg_decompress_struct& info, ErrorManager& errors, JpegPixels& pixels,
+bool DecodeRowsInFrame(jpeg_decompress_struct& info, TErrorManager& errors, TJpegPixels& pixels,
                        JSAMPLE* inkRow) {
-  if (setjmp(errors.Jump)) return false;
+  if (setjmp(errors.FJump)) return false;
   jpeg_start_decompress(&info);
-  JSAMPROW rows[jpeg_limits::RowsPerRead];
+  JSAMPROW rows[JpegLimits::RowsPerRead];
   while (info.output_scanline < info.output_height) {
     const JDIMENSION first = info.output_scanline;
     JDIMENSION got = 0;
@@ -61,7 +61,7 @@ bool DecodeRowsInFrame(jpeg_decompress_struct& info, ErrorManager& errors, JpegP
       got = jpeg_read_scanlines(&info, rows, 1);
       if (got == 1) InkRowToRgb(inkRow, pixels.Row(first), info.output_width, info.saw_Adobe_marker);
     } else {
-      const JDIMENSION wanted = std::min<JDIMENSION>(jpeg_limits::RowsPerRead, info.output_height - first);
+      const JDIMENSION wanted = std::min<JDIMENSION>(JpegLimits::RowsPerRead, info.output_height - first);
       for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = pixels.Row(first + i);
       got = jpeg_read_scanlines(&info, rows, wanted);
     }
@@ -73,31 +73,31 @@ bool DecodeRowsInFrame(jpeg_decompress_struct& info, ErrorManager& errors, JpegP
 
 }  // namespace
 
-JpegLibrarySession::JpegLibrarySession(std::span<const std::uint8_t> file) : FFile(file) {
-  FInfo.err = jpeg_std_error(&FErrors.Base);
-  FErrors.Base.error_exit = OnJpegError;
-  FErrors.Base.emit_message = OnJpegMessage;
-  FErrors.Base.output_message = OnJpegOutput;
+TJpegLibrarySession::TJpegLibrarySession(std::span<const std::uint8_t> file) : FFile(file) {
+  FInfo.err = jpeg_std_error(&FErrors.FBase);
+  FErrors.FBase.error_exit = OnJpegError;
+  FErrors.FBase.emit_message = OnJpegMessage;
+  FErrors.FBase.output_message = OnJpegOutput;
 }
 
 // Safe also when jpeg_create_decompress never ran or failed: FInfo starts
 // zeroed and jpeg_destroy skips a null memory manager.
-JpegLibrarySession::~JpegLibrarySession() { jpeg_destroy_decompress(&FInfo); }
+TJpegLibrarySession::~TJpegLibrarySession() { jpeg_destroy_decompress(&FInfo); }
 
-JpegHeader JpegLibrarySession::ReadHeader() {
-  if (!ReadHeaderInFrame(FInfo, FErrors, FFile)) throw JpegLibraryError(FErrors.MessageCode);
-  JpegHeader header;
-  header.Width = FInfo.image_width;
-  header.Height = FInfo.image_height;
-  header.Grey = FInfo.jpeg_color_space == JCS_GRAYSCALE;
-  header.Progressive = FInfo.progressive_mode;
-  if (JpegPixels::RowStrideFor(header.Width) * header.Height > jpeg_limits::MaxDecodedBytes) {
-    throw JpegTooLargeError(header.Width, header.Height);
+TJpegHeader TJpegLibrarySession::ReadHeader() {
+  if (!ReadHeaderInFrame(FInfo, FErrors, FFile)) throw EJpegLibraryError(FErrors.FMessageCode);
+  TJpegHeader header;
+  header.FWidth = FInfo.image_width;
+  header.FHeight = FInfo.image_height;
+  header.FGrey = FInfo.jpeg_color_space == JCS_GRAYSCALE;
+  header.FProgressive = FInfo.progressive_mode;
+  if (TJpegPixels::RowStrideFor(header.FWidth) * header.FHeight > JpegLimits::MaxDecodedBytes) {
+    throw EJpegTooLarge(header.FWidth, header.FHeight);
   }
   return header;
 }
 
-bool JpegLibrarySession::DecodeInto(JpegPixels& pixels) {
+bool TJpegLibrarySession::DecodeInto(TJpegPixels& pixels) {
   // libjpeg-turbo expands grey to RGB itself, but has no ink-to-RGB
   // conversion: ink pictures are decoded as CMYK and converted here.
   const bool ink = IsFourComponentInk(FInfo.jpeg_color_space);
