@@ -531,9 +531,11 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TMemo::wheelEvent(QWheelEvent* event) {
-  const int notches = event->angleDelta().y();
-  if (notches == 0) return;
-  ScrollRows(-static_cast<long>(notches) * WheelRowsPerNotch / WheelNotch);
+  // Fine-grained wheels send parts of a notch; they add up to rows.
+  FWheelPending += event->angleDelta().y() * WheelRowsPerNotch;
+  const long rows = FWheelPending / WheelNotch;
+  FWheelPending -= static_cast<int>(rows) * WheelNotch;
+  if (rows != 0) ScrollRows(-rows);
   event->accept();
 }
 

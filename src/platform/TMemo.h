@@ -124,4 +124,6 @@ private:
   bool FDragging = false;
   QPoint FDragPoint;
   QBasicTimer FDragScroll;
+  // Wheel turning not yet scrolled, in angle units times rows per notch.
+  int FWheelPending = 0;
 };
