@@ -279,6 +279,13 @@ TEST_F(MemoView, CtrlEndScrollBarAndWheelReachTheEndOfEveryKindOfText) {
     EXPECT_FALSE(memo.CharacterRect(r.text.size() - r.tail.size()).isEmpty()) << r.why << ": the end is in view";
     Key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(memo.TopOffset(), 0u) << r.why;
+    Key(Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_GT(memo.TopOffset(), 0u) << r.why << ": a page down";
+    EXPECT_EQ(memo.SelectionStart(), 0u) << r.why;
+    EXPECT_EQ(memo.SelectionEnd(), memo.TopOffset()) << r.why << ": the caret a page on, at the same place on screen";
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(memo.TopOffset(), 0u) << r.why;
+    EXPECT_FALSE(memo.HasSelection()) << r.why;
     QScrollBar* bar = memo.verticalScrollBar();
     bar->setValue(bar->maximum());
     EXPECT_TRUE(memo.AtEnd()) << r.why << ": the bar's end";
