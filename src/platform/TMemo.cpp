@@ -443,8 +443,18 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     // Without Shift, Left and Right first end a selection at its near edge.
-    case Qt::Key_Left: MoveCaret(HasSelection() && !extend ? SelectionStart() : PreviousCharacter(FCaret), extend); break;
-    case Qt::Key_Right: MoveCaret(HasSelection() && !extend ? SelectionEnd() : NextCharacter(FCaret), extend); break;
+    case Qt::Key_Left:
+      if (control)
+        MoveCaret(WordStartBefore(FCaret), extend);
+      else
+        MoveCaret(HasSelection() && !extend ? SelectionStart() : PreviousCharacter(FCaret), extend);
+      break;
+    case Qt::Key_Right:
+      if (control)
+        MoveCaret(WordEndAfter(FCaret), extend);
+      else
+        MoveCaret(HasSelection() && !extend ? SelectionEnd() : NextCharacter(FCaret), extend);
+      break;
     case Qt::Key_Up: MoveCaret(VerticalMove(FCaret, -1), extend); break;
     case Qt::Key_Down: MoveCaret(VerticalMove(FCaret, 1), extend); break;
     case Qt::Key_PageUp:
@@ -506,6 +516,41 @@ void TMemo::timerEvent(QTimerEvent* event) {
   FCaret = CharacterStart(edge);
   viewport()->update();
   NotifyCaret();
+}
+
+// Word edges are looked for segment by segment, so a piece's edge within a
+// long word counts as one; going back from a line's start continues at the
+// end of the line before.
+std::size_t TMemo::WordStartBefore(std::size_t offset) {
+  for (std::size_t at = offset; at > 0;) {
+    const TTextSegment segment = SegmentAt(FText, at - 1);
+    const auto layout = LayoutOf(segment);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, layout->Characters);
+    words.setPosition(layout->UnitOf(at));
+    while (words.toPreviousBoundary() >= 0)
+      if (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+        return layout->OffsetOf(static_cast<int>(words.position()));
+    at = segment.Start;
+  }
+  return 0;
+}
+
+std::size_t TMemo::WordEndAfter(std::size_t offset) {
+  for (std::size_t at = offset; at < FText.Size();) {
+    const TTextSegment segment = SegmentAt(FText, at);
+    if (at == segment.End) {
+      ++at;  // over the line break
+      continue;
+    }
+    const auto layout = LayoutOf(segment);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, layout->Characters);
+    words.setPosition(layout->UnitOf(at));
+    while (words.toNextBoundary() >= 0)
+      if (words.boundaryReasons() & QTextBoundaryFinder::EndOfItem)
+        return layout->OffsetOf(static_cast<int>(words.position()));
+    at = segment.End;
+  }
+  return FText.Size();
 }
 
 void TMemo::SelectWordAt(std::size_t offset) {

@@ -106,6 +106,9 @@ private:
   std::size_t PreviousCharacter(std::size_t offset);
   std::size_t VerticalMove(std::size_t offset, long rows);
   void SelectWordAt(std::size_t offset);
+  // Ctrl+Left and Ctrl+Right: the start of the word before, the end of the word after.
+  std::size_t WordStartBefore(std::size_t offset);
+  std::size_t WordEndAfter(std::size_t offset);
   void ExtendDragTo(QPoint point);
   void NotifyCaret();
   qreal TextWidth() const;

@@ -230,6 +230,14 @@ TEST_F(MemoView, SelectionAndCopyAcrossLinesGiveCrLfBreaks) {
   Key(Qt::Key_Right, Qt::ShiftModifier);
   Key(Qt::Key_Left);
   EXPECT_EQ(memo.CaretPosition(), 18u) << "Left ends a selection at its start";
+  // Ctrl with the arrows goes by words, over the line breaks.
+  Key(Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(memo.CaretPosition(), 11u) << "the start of \"second\"";
+  Key(Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(memo.CaretPosition(), 6u) << "back over the break to \"line\"";
+  Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(memo.SelectedText(), "line\r\nsecond");
 }
 
 TEST_F(MemoView, DragAndDoubleClickSelectAcrossThePiecesOfALongLine) {
