@@ -285,6 +285,7 @@ TEST_F(MemoView, CtrlEndScrollBarAndWheelReachTheEndOfEveryKindOfText) {
     EXPECT_EQ(memo.CaretPosition(), r.text.size()) << r.why;
     EXPECT_TRUE(memo.AtEnd()) << r.why;
     EXPECT_FALSE(memo.CharacterRect(r.text.size() - r.tail.size()).isEmpty()) << r.why << ": the end is in view";
+    EXPECT_EQ(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum()) << r.why << ": the bar at its end";
     Key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(memo.TopOffset(), 0u) << r.why;
     Key(Qt::Key_PageDown, Qt::ShiftModifier);
