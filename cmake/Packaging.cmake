@@ -103,4 +103,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "web")
 # widgets, libjpeg, libpng, zlib, the C++ runtime), so the list stays exact.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme")
+# The refusal of a name with "=" is worded in Japanese; without a CJK font a
+# desktop shows it as empty boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 include(CPack)

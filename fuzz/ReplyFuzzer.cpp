@@ -7,8 +7,19 @@
 // replies one after the other on one reader, the first body into the reply
 // buffer (as the final reply's) and the later ones thrown away (as a
 // redirect's). The reply buffer must get exactly the bytes the plain read got.
+//
+// The header then makes the next request as the client would: its Location
+// is merged into the current URL, and its Set-Cookie values go into a cookie
+// store whose Cookie value rides along; whatever control bytes the server
+// put there, the head written must not carry them raw
+// (RequestHeadInvariant.h), and the store's indexed choice must agree with
+// a walk over all its groups. And the body is read once more into a sink with
+// a small limit, which must fail exactly when the body is longer than it.
 
+#include "RequestHeadInvariant.h"
 #include "http/HttpErrors.h"
+#include "http/Url.h"
+#include "http/cookies/TCookieStore.h"
 #include "http/ReplyDecision.h"
 #include "http/ReplyReader.h"
 #include "platform/TMemoryStream.h"
@@ -21,6 +32,72 @@
 
 namespace {
 constexpr int RepliesPerConnection = 3;
+constexpr std::size_t SmallLimit = 64;
+constexpr std::time_t Now = 1700000000;
+
+std::optional<TReplyHeader> ReadHeaderOnly(std::string_view input) {
+  try {
+    TMemoryByteSource source(input);
+    TReplyReader reader(source);
+    return reader.ReadHeader();
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+// The store finds a request's groups through an index of the host's domain
+// names; that must choose exactly what a walk over every group chooses.
+void CheckIndexedChoice(TCookieStore& store, const std::string& host, const std::string& directory) {
+  if (store.CookieValue(host, directory, Now) != ChooseCookies(store.Groups(), host, directory, Now))
+    __builtin_trap();
+}
+
+void WriteTheNextRequest(const TReplyHeader& header) {
+  // Merged once, as the first post would: that settles the port (80).
+  TUrlParts current = MergeUrl(TUrlParts{}, SplitUrl("http://srv/app/form.cgi"));
+  TCookieStore cookies;
+  cookies.StoreFromHeader(header.Fields, current.Host, Now);
+  try {
+    current = MergeUrl(current, SplitUrl(header.Value("Location").value_or(std::string())));
+  } catch (const Exception&) {
+    return;
+  }
+  // The same cookies as if the Location's host had set them, chosen for it,
+  // for a name below it and for its parent.
+  cookies.StoreFromHeader(header.Fields, current.Host, Now);
+  if (cookies.CookieCount() > 3000) __builtin_trap();
+  CheckIndexedChoice(cookies, current.Host, current.Directory);
+  CheckIndexedChoice(cookies, "www." + current.Host, "/");
+  const std::size_t dot = current.Host.find('.');
+  if (dot != std::string::npos) CheckIndexedChoice(cookies, current.Host.substr(dot + 1), "/");
+
+  TRequestDescription request;
+  request.Method = "GET";
+  request.Target = RequestTarget(current);
+  request.Host = HostHeaderValue(current);
+  request.Connection = "keep-alive";
+  request.ContentType = "application/x-www-form-urlencoded";
+  request.AcceptEncoding = "identity";
+  request.Cookie = cookies.CookieValue(current.Host, current.Directory, Now);
+  CheckRequestHead(request);
+}
+
+// The same body through a sink of a small limit: the body itself when it
+// fits, the limit's failure when it does not.
+void CheckSmallLimit(std::string_view input, const std::string& plainBody) {
+  TMemoryByteSource source(input);
+  TReplyReader reader(source);
+  try {
+    const TReplyHeader header = reader.ReadHeader();
+    TStringSink sink(SmallLimit);
+    reader.ReadBody(header, sink);
+    if (plainBody.size() > SmallLimit || sink.TakeText() != plainBody) __builtin_trap();
+  } catch (const EIdReplyBodyTooLarge&) {
+    if (plainBody.size() <= SmallLimit) __builtin_trap();
+  } catch (const Exception&) {
+    __builtin_trap();  // the plain read of the same bytes did not fail
+  }
+}
 
 std::optional<std::string> ReadPlain(std::string_view input) {
   try {
@@ -64,5 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> plain = ReadPlain(input);
   const std::optional<std::string> keptAlive = ReadKeptAlive(input);
   if (plain && keptAlive && *plain != *keptAlive) __builtin_trap();
+  if (plain) CheckSmallLimit(input, *plain);
+  if (const auto header = ReadHeaderOnly(input)) WriteTheNextRequest(*header);
   return 0;
 }

@@ -20,6 +20,9 @@ seed url credentials 'http://user:pa:ss@host:81/private/\n//other.host/x'
 seed url https-and-odd-port 'https://secure/\nhttp://h:080/\nhttp://h:99999999999999999999/'
 seed url equals-query 'http://h/a=b/c\nh2/x\n:\n@'
 seed url dot-segments 'http://h/a/./b/../../../c//d/\n..\n../../..'
+# Control bytes as a pasted URL or a hostile Location carries them, written
+# as the escapes the target decodes (a backslash is kept for the plain run).
+seed url control-bytes 'http://h/a\\r\\nX-Injected: yes\\r\\n\\r\\nGET /smuggled HTTP/1.0\n/trail\\n\n/t\\tab\\x01\\x7f\nhttp://ev\\x00il:80\\r/\n/a b\\xe9'
 
 # Replies: everything the server sends before it closes.
 seed reply length 'HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Type: text/html\r\n\r\nhello'
@@ -29,6 +32,9 @@ seed reply redirect 'HTTP/1.1 302 Found\r\nLocation: /next\r\nConnection: keep-a
 seed reply no-content 'HTTP/1.0 204 No Content\r\nSet-Cookie: a=b; Path=/\r\n\r\n'
 seed reply unauthorized 'HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm="r"\r\nContent-Length: 3\r\n\r\nno!'
 seed reply folded 'HTTP/1.0 500 Oops\r\nX-Long: one\r\n two\r\n\tthree\r\nContent-Length: 99\r\n\r\nshort'
+seed reply location-cr 'HTTP/1.0 302 Found\r\nLocation: /next\rX-Injected: yes\r\nSet-Cookie: a=x\ry\r\nSet-Cookie: b=\x01\r\n\r\n'
+seed reply location-nul-host 'HTTP/1.0 301 Moved\r\nLocation: http://h\x00st\x7f/\r\nContent-Length: 70\r\n\r\n'
+seed reply cookie-domains 'HTTP/1.0 302 Found\r\nLocation: http://a.Example.COM:81/x/\r\nSet-Cookie: p=1; domain=.example.com\r\nSet-Cookie: q=2; domain=EXAMPLE.com; path=/x\r\nSet-Cookie: h=3\r\nSet-Cookie: s=4; secure\r\nContent-Length: 0\r\n\r\n'
 seed reply cut-chunk 'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffff\r\nabc'
 
 # GIF: small files of the public suite, one per feature.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
-#   scripts/bench.sh [http] [gif] [gif_pane] [png_jpeg] [startup] [text]
+#   scripts/bench.sh [http] [cookies] [gif] [gif_pane] [png_jpeg] [startup] [text] [long_input]
 # The start-up and text benchmarks need a display; without one they run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,11 +9,12 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS
   -DPROJECT2_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(http gif gif_pane png_jpeg startup text)
+[ ${#wanted[@]} -gt 0 ] || wanted=(http cookies gif gif_pane png_jpeg startup text long_input)
 for name in "${wanted[@]}"; do
   echo "== $name"
   case "$name" in
     http) build-bench/bench/http/bench_http ;;
+    cookies) build-bench/bench/http/bench_cookies ;;
     gif) build-bench/bench/pictures/bench_gif ;;
     gif_pane) QT_QPA_PLATFORM=offscreen build-bench/bench/pictures/gif_pane_bench ;;
     png_jpeg) build-bench/bench/pictures/bench_png_jpeg ;;
@@ -31,6 +32,7 @@ for name in "${wanted[@]}"; do
       else
         xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/app/text_display_bench
       fi ;;
+    long_input) build-bench/bench/app/long_input_bench ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build, the
-# same suite with AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
-# targets, and the thread tests under ThreadSanitizer.
+# same suite with AddressSanitizer and UndefinedBehaviorSanitizer, the window
+# on a desktop with a window manager (both builds), the fuzz targets, and the
+# thread tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,12 +19,19 @@ run_suite() {
   done
   cmake -S . -B "$dir" "${options[@]}" >/dev/null
   cmake --build "$dir" --target "$target" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+  # The desktop tests start X servers of their own: their stage runs them.
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 -LE desktop
 }
 
 run_suite build-test
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DPROJECT2_SANITIZE="address;undefined" -DCMAKE_BUILD_TYPE=Debug
+# The window on a desktop: each desktop test starts its own Xvfb with openbox
+# (scripts/desktop-session.sh), where boxes take the focus as for a user.
+# Xvfb and openbox are never instrumented, only the program is.
+ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 300 -L desktop
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300 -L desktop
 # The fuzz targets, built with clang, replay their seed corpora once.
 CC=clang CXX=clang++ \
   run_suite build-fuzz -DPROJECT2_BUILD_FUZZERS=ON -DPROJECT2_BUILD_TESTS=OFF -- fuzzers

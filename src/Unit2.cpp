@@ -4,11 +4,13 @@
 #include "pictures/TGIFImage.h"
 #include "pictures/TJPEGImage.h"
 #include "pictures/TPNGObject.h"
+#include "platform/AccessibleWindow.h"
 #include "platform/Delivery.h"
 #include "platform/TImage.h"
 #include "platform/TMemo.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TPageControl.h"
+#include "platform/TScreenFit.h"
 #include "platform/TStringList.h"
 #include "platform/TValueListEditor.h"
 #include "ui_Unit2.h"
@@ -21,12 +23,22 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 constexpr char NameCaption[] = "Name";
 constexpr char ValueCaption[] = "Value";
 constexpr std::size_t PrefixLength = 4;
+// The URL field takes whatever length the user gives it; the edit's own
+// default would cut a long paste without a word.
+constexpr int NoLengthLimit = std::numeric_limits<int>::max();
+
+// What a screen reader calls the controls that have no caption of their own.
+constexpr char GridAccessibleName[] = "Parameters";
+constexpr char TextPaneAccessibleName[] = "Reply text";
+constexpr char PictureAccessibleName[] = "Reply picture, %1 x %2 pixels";
+constexpr char NoPictureAccessibleName[] = "No picture";
 
 // The replies shown as pictures, tried in this order, compared byte for byte
 // (so "gif" in lower case is text). A JPEG counts only in its JFIF form, whose
@@ -66,11 +78,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   setPalette(palette);
   setAutoFillBackground(true);
   move(DesignLeft, DesignTop);
+  new TScreenFit(this);  // the window owns it
   // The label sizes itself to its caption, as an edit's label does on the
   // platform the layout was drawn for; the design width fits Tahoma only.
   lblURL->resize(std::max(lblURL->width(), lblURL->sizeHint().width()), lblURL->height());
 
   vledtParam->SetTitleCaptions(QString::fromUtf8(NameCaption), QString::fromUtf8(ValueCaption));
+  edtURL->setMaxLength(NoLengthLimit);
+  InstallAccessibleWindowRole();
+  vledtParam->setAccessibleName(QString::fromUtf8(GridAccessibleName));
+  memoHTML->setAccessibleName(QString::fromUtf8(TextPaneAccessibleName));
+  imgImage->SetAccessibleNames(QString::fromUtf8(PictureAccessibleName), QString::fromUtf8(NoPictureAccessibleName));
   FAnchors.Capture(this);
 
   connect(btnGet, &QPushButton::clicked, this, [this] { btnGetClick(nullptr); });

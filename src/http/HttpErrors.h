@@ -3,6 +3,7 @@
 // message. The caller (the worker) only needs the message; tests match kind
 // and text.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/Exception.h"
@@ -78,4 +79,53 @@ public:
 class EIdPostAborted : public Exception {
 public:
   EIdPostAborted() : Exception("The form post was aborted.") {}
+};
+
+// A byte below 32, or the byte 127, in the path or the host of a URL (as
+// typed, or a redirect's Location). Sent raw, a CR or LF would end the
+// request line early and let the URL write header lines or a whole second
+// request of its own; TAB, NUL and the rest are read differently by each
+// server. So such a request is not sent at all. `part` names where the byte
+// was ("path" or "host"); the message gives its code.
+class EIdControlCharacterInUrl : public Exception {
+public:
+  EIdControlCharacterInUrl(const std::string& part, unsigned char code)
+      : Exception("Request not sent: the URL's " + part + " holds the control character #" + std::to_string(code) +
+                  "."),
+        FCode(code) {}
+  unsigned char Code() const { return FCode; }
+
+private:
+  unsigned char FCode;
+};
+
+// A header value of the request holds a CR, LF or NUL. The values the
+// request takes from outside (cookies, credentials) are cleaned where they
+// are stored; this is the last guard where the head is written.
+class EIdControlCharacterInHeader : public Exception {
+public:
+  explicit EIdControlCharacterInHeader(const std::string& name)
+      : Exception("Request not sent: its " + name + " header holds a line break or NUL.") {}
+};
+
+// A reply body went past the most the client holds in memory. Raised when
+// the first byte beyond the limit arrives, so a body of exactly the limit is
+// still taken.
+class EIdReplyBodyTooLarge : public Exception {
+public:
+  explicit EIdReplyBodyTooLarge(std::size_t limitBytes)
+      : Exception("Reply body larger than the limit of " + SizeText(limitBytes) + "; the post was stopped."),
+        FLimit(limitBytes) {}
+  std::size_t Limit() const { return FLimit; }
+
+private:
+  // "1 GiB", "64 KiB", or "1000 bytes" when no binary unit fits whole.
+  static std::string SizeText(std::size_t bytes) {
+    constexpr std::size_t KiB = 1024;
+    if (bytes != 0 && bytes % (KiB * KiB * KiB) == 0) return std::to_string(bytes / (KiB * KiB * KiB)) + " GiB";
+    if (bytes != 0 && bytes % (KiB * KiB) == 0) return std::to_string(bytes / (KiB * KiB)) + " MiB";
+    if (bytes != 0 && bytes % KiB == 0) return std::to_string(bytes / KiB) + " KiB";
+    return std::to_string(bytes) + " bytes";
+  }
+  std::size_t FLimit;
 };

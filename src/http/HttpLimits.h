@@ -20,6 +20,11 @@ inline constexpr int RedirectBodyWaitMilliseconds = 4000;
 // chunk size is never trusted for an allocation beyond this: memory grows
 // only as bytes arrive.
 inline constexpr std::size_t BodyReadPiece = 1 << 20;
+// The most of one reply body the client holds in memory (the reply buffer,
+// or an error reply's text). A server that never ends its body, read until
+// the close or in endless chunks, otherwise grows the process until the
+// system ends it.
+inline constexpr std::size_t MaxReplyBodyBytes = std::size_t{1} << 30;  // 1 GiB
 // The reply reader's own buffer for lines.
 inline constexpr std::size_t ReceiveBufferSize = 64 * 1024;
 

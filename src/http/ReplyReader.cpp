@@ -137,14 +137,45 @@ TBodyFraming ChooseFraming(const TReplyHeader& header) {
   return framing;
 }
 
-char* TStreamSink::Room(std::size_t count) { return FStream.Reserve(count); }
-void TStreamSink::Took(std::size_t count) { FStream.Commit(count); }
+std::size_t TBoundedSink::Fit(std::size_t wanted) const {
+  const std::size_t left = FLimit - FKept;
+  return std::max<std::size_t>(1, std::min(wanted, left));
+}
 
-char* TStringSink::Room(std::size_t count) {
+char* TBoundedSink::Room(std::size_t count) {
+  // At the limit the reader is given one byte of room: not for keeping, but
+  // to see whether the body goes on past it.
+  if (FKept == FLimit) return &FOverflowByte;
+  return Place(count);
+}
+
+void TBoundedSink::Took(std::size_t count) {
+  if (count > FLimit - FKept) {
+    Release();
+    throw EIdReplyBodyTooLarge(FLimit);
+  }
+  FKept += count;
+  Keep(count);
+}
+
+TStreamSink::TStreamSink(TMemoryStream& stream, std::size_t limit)
+    : TBoundedSink(limit), FStream(stream), FStart(stream.Position()) {}
+char* TStreamSink::Place(std::size_t count) { return FStream.Reserve(count); }
+void TStreamSink::Keep(std::size_t count) { FStream.Commit(count); }
+void TStreamSink::Release() {
+  FStream.SetSize(FStart);  // at 0 this frees the block
+  FStream.SetPosition(FStart);
+}
+
+char* TStringSink::Place(std::size_t count) {
   FText.resize(FUsed + count);
   return FText.data() + FUsed;
 }
-void TStringSink::Took(std::size_t count) { FUsed += count; }
+void TStringSink::Keep(std::size_t count) { FUsed += count; }
+void TStringSink::Release() {
+  std::string().swap(FText);
+  FUsed = 0;
+}
 std::string TStringSink::TakeText() {
   FText.resize(FUsed);
   FUsed = 0;
@@ -224,15 +255,18 @@ TReplyHeader TReplyReader::ReadHeader() {
 
 std::size_t TReplyReader::ReadBytes(std::size_t count, TBodySink& sink) {
   std::size_t remaining = count;
-  const std::size_t buffered = std::min(remaining, FEnd - FStart);
-  if (buffered > 0) {
-    std::memcpy(sink.Room(buffered), FBuffer.data() + FStart, buffered);
-    sink.Took(buffered);
-    FStart += buffered;
-    remaining -= buffered;
-  }
-  while (remaining > 0 && !FClosed) {
-    const std::size_t piece = std::min(remaining, HttpLimits::BodyReadPiece);
+  while (remaining > 0) {
+    const std::size_t buffered = FEnd - FStart;
+    if (buffered > 0) {
+      const std::size_t piece = sink.Fit(std::min(remaining, buffered));
+      std::memcpy(sink.Room(piece), FBuffer.data() + FStart, piece);
+      sink.Took(piece);
+      FStart += piece;
+      remaining -= piece;
+      continue;
+    }
+    if (FClosed) break;
+    const std::size_t piece = sink.Fit(std::min(remaining, HttpLimits::BodyReadPiece));
     const std::size_t got = FSource.Receive(sink.Room(piece), piece, FWaitMilliseconds);
     if (got == 0) {
       FClosed = true;

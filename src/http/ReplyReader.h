@@ -5,12 +5,14 @@
 // grows only with bytes that actually arrive, whatever the reply announces.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "http/ByteSource.h"
+#include "http/HttpLimits.h"
 #include "http/HttpSessionHooks.h"
 
 class TMemoryStream;
@@ -46,32 +48,72 @@ struct TBodyFraming {
 TBodyFraming ChooseFraming(const TReplyHeader& header);
 
 // Where body bytes go: receive-in-place, so a big body is copied once.
+// A sink that holds the bytes holds at most its limit (MaxReplyBodyBytes
+// unless a test asks for less): the reader never asks it for more room than
+// the limit leaves, plus one byte, and that byte, should it come, fails the
+// post with EIdReplyBodyTooLarge. So an endless body costs the limit, not
+// all the memory there is.
 class TBodySink {
 public:
   virtual ~TBodySink() = default;
+  // How much of `wanted` the next Room() may ask for: at least 1.
+  virtual std::size_t Fit(std::size_t wanted) const { return wanted; }
   virtual char* Room(std::size_t count) = 0;
   virtual void Took(std::size_t count) = 0;
 };
-class TStreamSink : public TBodySink {
+// The limit's bookkeeping for the sinks that keep what they are given.
+class TBoundedSink : public TBodySink {
 public:
-  explicit TStreamSink(TMemoryStream& stream) : FStream(stream) {}
-  char* Room(std::size_t count) override;
-  void Took(std::size_t count) override;
+  explicit TBoundedSink(std::size_t limit) : FLimit(limit) {}
+  std::size_t Fit(std::size_t wanted) const final;
+  char* Room(std::size_t count) final;
+  void Took(std::size_t count) final;
+  std::size_t Kept() const { return FKept; }
+
+protected:
+  virtual char* Place(std::size_t count) = 0;
+  virtual void Keep(std::size_t count) = 0;
+  // Called before the limit's failure is raised: let the memory go.
+  virtual void Release() = 0;
+
+private:
+  std::size_t FLimit;
+  std::size_t FKept = 0;
+  char FOverflowByte = 0;  // where the one byte past the limit lands
+};
+// Into the reply buffer, from its position. Past the limit the buffer is cut
+// back to where this sink began, and (when that is 0, as the worker's always
+// is) its memory is given back before the failure leaves.
+class TStreamSink : public TBoundedSink {
+public:
+  explicit TStreamSink(TMemoryStream& stream, std::size_t limit = HttpLimits::MaxReplyBodyBytes);
+
+protected:
+  char* Place(std::size_t count) override;
+  void Keep(std::size_t count) override;
+  void Release() override;
 
 private:
   TMemoryStream& FStream;
+  std::int64_t FStart;
 };
-class TStringSink : public TBodySink {
+// Into a text: an error reply's body for the failure's text.
+class TStringSink : public TBoundedSink {
 public:
-  char* Room(std::size_t count) override;
-  void Took(std::size_t count) override;
+  explicit TStringSink(std::size_t limit = HttpLimits::MaxReplyBodyBytes) : TBoundedSink(limit) {}
   // The bytes taken so far (room asked for but not used is dropped).
   std::string TakeText();
+
+protected:
+  char* Place(std::size_t count) override;
+  void Keep(std::size_t count) override;
+  void Release() override;
 
 private:
   std::string FText;
   std::size_t FUsed = 0;
 };
+// Keeps nothing, so it needs no limit; a scratch piece is reused.
 class TDiscardSink : public TBodySink {
 public:
   char* Room(std::size_t count) override;

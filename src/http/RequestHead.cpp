@@ -1,5 +1,6 @@
 #include "http/RequestHead.h"
 
+#include "http/ControlCharacters.h"
 #include "http/HttpLimits.h"
 
 namespace {
@@ -52,6 +53,13 @@ std::vector<std::string> FoldHeaderLine(const std::string& line) {
 }
 
 std::string WriteRequestHead(const TRequestDescription& request) {
+  // Checked here, where the bytes are written, so a redirect's Location is
+  // held to the same rule as a typed URL. The Host value carries the port
+  // text too, which is as typed.
+  RefuseUrlControlCharacters(request.Target, "path");
+  RefuseUrlControlCharacters(request.Host, "host");
+  if (request.Authorization) RefuseHeaderLineBreaks(*request.Authorization, "Authorization");
+  RefuseHeaderLineBreaks(request.Cookie, "Cookie");
   std::string head = request.Method + " " + request.Target + " " + std::string(HttpTexts::ProtocolVersion) + "\r\n";
   AddLine(head, "Connection: " + request.Connection);
   AddLine(head, "Content-Type: " + request.ContentType);

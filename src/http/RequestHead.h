@@ -26,4 +26,7 @@ struct TRequestDescription {
 std::vector<std::string> FoldHeaderLine(const std::string& line);
 
 // Request line, header lines and the empty line, each ending with CR LF.
+// Throws EIdControlCharacterInUrl when the target or the Host value holds a
+// byte below 32 or 127, and EIdControlCharacterInHeader when the Cookie or
+// Authorization value holds a CR, LF or NUL: nothing is written then.
 std::string WriteRequestHead(const TRequestDescription& request);

@@ -1,7 +1,6 @@
 #include "http/SocketConnection.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -11,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "http/ControlCharacters.h"
+#include "http/HostLookup.h"
 #include "http/HttpErrors.h"
 #include "http/SocketErrorText.h"
 #include "http/Url.h"
@@ -26,7 +27,10 @@ struct TPeerAddress {
   socklen_t Length = 0;
 };
 
-TPeerAddress ResolvePeer(const std::string& host, int port) {
+TPeerAddress ResolvePeer(const std::string& host, int port, TWakeSignal& wake) {
+  // Before any look-up: a control character would otherwise reach the name
+  // servers, and through them the wire.
+  RefuseUrlControlCharacters(host, "host");
   TPeerAddress peer;
   if (host.find(':') != std::string::npos) {
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&peer.Storage);
@@ -45,23 +49,14 @@ TPeerAddress ResolvePeer(const std::string& host, int port) {
     return peer;
   }
   if (::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) return peer;
-
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  const int savedErrno = errno;
-  if (result != 0 || !found) throw EIdSocketError(SocketErrorFromResolver(result, savedErrno));
-  v4->sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-  ::freeaddrinfo(found);
+  v4->sin_addr = LookUpHost(host, wake);
   return peer;
 }
 
 }  // namespace
 
 std::unique_ptr<TSocketConnection> TSocketConnection::Open(const std::string& host, int port, TWakeSignal& wake) {
-  const TPeerAddress peer = ResolvePeer(host, port);
+  const TPeerAddress peer = ResolvePeer(host, port, wake);
   if (wake.Raised()) throw EIdPostAborted();
   const int fd = ::socket(peer.Storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) ThrowSocketError(errno);

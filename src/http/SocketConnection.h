@@ -16,7 +16,9 @@ public:
   // Resolves and connects: "LOCALHOST" (any letter case) is 127.0.0.1
   // without a lookup, a dotted IPv4 address is used as it is, a host with a
   // ":" (it came in brackets) goes over IPv6, any other name is looked up
-  // for IPv4 and its first address used. The lookup itself cannot be woken.
+  // for IPv4 and its first address used (HostLookup.h: an abort leaves the
+  // look-up behind). A host holding a control character fails before any
+  // look-up with EIdControlCharacterInUrl.
   static std::unique_ptr<TSocketConnection> Open(const std::string& host, int port, TWakeSignal& wake);
   ~TSocketConnection() override;
   TSocketConnection(const TSocketConnection&) = delete;

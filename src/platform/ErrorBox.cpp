@@ -3,25 +3,154 @@
 #include "platform/Exception.h"
 #include "platform/TApplication.h"
 
-#include <QMessageBox>
-#include <QString>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <deque>
+#include <utility>
 
 namespace {
 
 constexpr char UnknownExceptionText[] = "Unknown exception";
+constexpr QChar Ellipsis(0x2026);
+// Laying out a message costs time in its length: no box needs more than this
+// many characters of it.
+constexpr qsizetype MaxShownCharacters = 4096;
+// A comfortable line and box height when the screen has room for them.
+constexpr int MaxLineCharacters = 72;
+constexpr int MaxShownLines = 24;
+// Room left on the screen for the window manager's frame around the box.
+constexpr int FrameAllowance = 64;
+// Where no screen is known, the box is made for the smallest usual one.
+const QRect FallbackScreenArea(0, 0, 640, 480);
 
 TErrorPresenter& Presenter() {
   static TErrorPresenter presenter;
   return presenter;
 }
 
-void ShowModalBox(const std::string& caption, const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
-                  QString::fromStdString(text), QMessageBox::Ok);
-  box.exec();
+// The box as a dialog of its own rather than the toolkit's message box, whose
+// label guesses rich text and sizes itself by the whole message.
+class TErrorDialog : public QDialog {
+public:
+  TErrorDialog(const QString& caption, const QString& text) {
+    setWindowTitle(caption);
+    setModal(true);
+    auto* icon = new QLabel(this);
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(iconSize, iconSize));
+    auto* message = new QLabel(this);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(false);  // WrapErrorBoxText has broken the lines
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(icon, 0, 0, Qt::AlignTop);
+    layout->addWidget(message, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(buttons, 1, 0, 1, 2);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // What the box needs besides its text decides how much text fits.
+    layout->activate();
+    const QSize chrome = layout->totalMinimumSize();
+    const QRect available = AvailableScreenArea();
+    const QFontMetrics metrics(message->font());
+    const int width = std::min(metrics.averageCharWidth() * MaxLineCharacters,
+                               available.width() - chrome.width() - FrameAllowance);
+    const int lines = std::min(MaxShownLines, (available.height() - chrome.height() - FrameAllowance) /
+                                                  std::max(1, metrics.lineSpacing()));
+    message->setText(WrapErrorBoxText(text, message->font(), std::max(1, width), std::max(1, lines)));
+  }
+
+private:
+  static QRect AvailableScreenArea() {
+    QWidget* owner = QApplication::activeWindow();
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : FallbackScreenArea;
+  }
+};
+
+// The boxes asked for while one is open, oldest first.
+std::deque<std::pair<std::string, std::string>>& WaitingBoxes() {
+  static std::deque<std::pair<std::string, std::string>> waiting;
+  return waiting;
+}
+bool BoxOpen = false;
+
+void ShowModalBoxes(const std::string& caption, const std::string& text) {
+  WaitingBoxes().emplace_back(caption, text);
+  // A box asked for inside the open box's loop only joins the line: a second
+  // modal loop there would stack the boxes and run code under the first.
+  if (BoxOpen) return;
+  BoxOpen = true;
+  struct TClosed {
+    ~TClosed() { BoxOpen = false; }
+  } closed;
+  while (!WaitingBoxes().empty()) {
+    const auto [nextCaption, nextText] = WaitingBoxes().front();
+    WaitingBoxes().pop_front();
+    TErrorDialog box(QString::fromStdString(nextCaption), QString::fromStdString(nextText));
+    box.exec();
+  }
+}
+
+qsizetype CutWithoutSplittingAPair(const QString& text, qsizetype length) {
+  if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate()) --length;
+  return length;
 }
 
 }  // namespace
+
+QString WrapErrorBoxText(const QString& text, const QFont& font, int width, int maxLines) {
+  const QString shown = text.left(CutWithoutSplittingAPair(text, MaxShownCharacters));
+  bool cut = shown.size() < text.size();
+  static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
+  QStringList lines;
+  for (const QString& paragraph : shown.split(lineBreak)) {
+    if (lines.size() >= maxLines) {
+      cut = true;
+      break;
+    }
+    if (paragraph.isEmpty()) {
+      lines << QString();
+      continue;
+    }
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      if (lines.size() >= maxLines) {
+        cut = true;
+        break;
+      }
+      line.setLineWidth(width);
+      QString piece = paragraph.mid(line.textStart(), line.textLength());
+      while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
+      lines << piece;
+    }
+    layout.endLayout();
+    if (cut) break;
+  }
+  if (cut && !lines.isEmpty()) {
+    const QFontMetricsF metrics(font);
+    QString& last = lines.back();
+    while (!last.isEmpty() && metrics.horizontalAdvance(last + Ellipsis) > width)
+      last.chop(last.size() >= 2 && last.at(last.size() - 1).isLowSurrogate() ? 2 : 1);
+    last += Ellipsis;
+  }
+  return lines.join(QLatin1Char('\n'));
+}
 
 std::string ErrorBoxText(const std::string& message) {
   // Byte comparison, as the box's own rule: "?" or "!" or a letter gets a
@@ -39,7 +168,7 @@ void ShowErrorBox(const std::string& message) {
   if (Presenter())
     Presenter()(caption, text);
   else
-    ShowModalBox(caption, text);
+    ShowModalBoxes(caption, text);
 }
 
 void ShowException(std::exception_ptr error) {

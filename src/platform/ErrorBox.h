@@ -3,6 +3,15 @@
 // that escapes a handler. Text = the message, with a period added when its
 // last byte sorts after "."; caption = the application title; error icon, OK.
 //
+// The message often comes from outside (a server's status line), so the box
+// shows it as plain text, never as markup, and keeps its own size within the
+// screen: long lines wrap, and a message too long for the screen is cut at
+// its end with an ellipsis, its start kept.
+//
+// One box is open at a time: a box asked for while one is open (say from a
+// call run inside the open box's loop) waits and opens once the open one is
+// answered, in the order asked.
+//
 // The presenter is injectable so tests record the box instead of blocking on
 // a modal dialog. Call only on the interface thread.
 
@@ -10,10 +19,19 @@
 #include <functional>
 #include <string>
 
+class QFont;
+class QString;
+
 using TErrorPresenter = std::function<void(const std::string& caption, const std::string& text)>;
 
 // The message as the box shows it.
 std::string ErrorBoxText(const std::string& message);
+
+// The text laid out for the box: broken into lines of at most `width` pixels
+// in `font` (between words where it can, anywhere in a word too long for a
+// line), at most `maxLines` of them; what does not fit is left out and the
+// last line ends in "…".
+QString WrapErrorBoxText(const QString& text, const QFont& font, int width, int maxLines);
 
 // Replaces the presenter; an empty one restores the modal message box.
 void SetErrorPresenter(TErrorPresenter presenter);

@@ -9,9 +9,16 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <limits>
+
 namespace {
 constexpr char KeyHasEqualsSignMessage[] = "キーは等号記号（“=”）を含めません。";
-}
+// A cell takes whatever length the user gives it; the edit's own default
+// would cut a long paste without a word.
+constexpr int NoLengthLimit = std::numeric_limits<int>::max();
+
+bool IsPlain(const QKeyEvent* event) { return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
+}  // namespace
 
 EKeyHasEqualsSign::EKeyHasEqualsSign() : Exception(KeyHasEqualsSignMessage) {}
 
@@ -22,6 +29,8 @@ public:
   TCellEditor(QWidget* parent, TValueListEditor* grid, const QModelIndex& index)
       : QLineEdit(parent), FGrid(grid), FIndex(index) {
     setFrame(false);
+    setMaxLength(NoLengthLimit);
+    setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
       if (FIndex.isValid()) FGrid->CellTextEdited(FIndex, text);
     });
@@ -40,7 +49,7 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool plain = IsPlain(event);
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
       // Enter stays in the cell: it toggles between all selected and the
       // caret after the text.
@@ -55,6 +64,20 @@ protected:
       event->accept();
       FGrid->CellEscape(this, FIndex);
       return;
+    }
+    // Left and Right cross to the row's other cell only from the very edge
+    // of the text: inside it they keep moving the caret, and a selection is
+    // first collapsed, as in any edit.
+    if (plain && !hasSelectedText() && FIndex.isValid()) {
+      const bool leftFromValue = event->key() == Qt::Key_Left && FIndex.column() == TValueListModel::ValueColumn &&
+                                 cursorPosition() == 0;
+      const bool rightFromName = event->key() == Qt::Key_Right && FIndex.column() == TValueListModel::NameColumn &&
+                                 cursorPosition() == text().size();
+      if (leftFromValue || rightFromName) {
+        event->accept();
+        FGrid->MoveToColumn(FIndex.row(), leftFromValue ? TValueListModel::NameColumn : TValueListModel::ValueColumn);
+        return;
+      }
     }
     QLineEdit::keyPressEvent(event);
   }
@@ -169,7 +192,7 @@ void TValueListEditor::CellTextEdited(const QModelIndex& index, const QString& t
   try {
     FModel->SetCell(index.row(), index.column(), text.toStdString());
   } catch (...) {
-    ShowException(std::current_exception());
+    ShowLater(std::current_exception());
   }
 }
 
@@ -177,7 +200,19 @@ void TValueListEditor::CellEditorClosing(const QModelIndex& index, const QString
   // The line already holds every accepted change; only a refused name is
   // reported once more as the editor closes.
   if (index.isValid() && index.column() == TValueListModel::NameColumn && text.contains(QLatin1Char('=')))
-    ShowException(std::make_exception_ptr(EKeyHasEqualsSign()));
+    ShowLater(std::make_exception_ptr(EKeyHasEqualsSign()));
+}
+
+void TValueListEditor::ShowLater(std::exception_ptr error) {
+  // Never a modal box from here: this runs inside the cell editor's key
+  // handler or inside the view closing that editor. The box's loop would
+  // take the focus, so the view would close and delete the editor while its
+  // handler is still on the stack. Shown from the event loop, after both.
+  QMetaObject::invokeMethod(this, [error] { ShowException(error); }, Qt::QueuedConnection);
+}
+
+void TValueListEditor::MoveToColumn(int row, int column) {
+  setCurrentIndex(FModel->index(row, column));
 }
 
 void TValueListEditor::CellEscape(TCellEditor* editor, const QModelIndex& index) {

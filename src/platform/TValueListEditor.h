@@ -7,12 +7,16 @@
 // Editing rules the program relies on:
 //  - every change of a cell's text goes to its line at once;
 //  - a name holding "=" is refused (EKeyHasEqualsSign, shown in the error
-//    box); the line keeps its last name without "=";
+//    box once the editor's own handlers have returned); the line keeps its
+//    last name without "=";
 //  - Escape restores the text the cell had when its editor was filled; with
 //    nothing to undo it removes a blank row;
 //  - a blank row (empty name and value) is removed when the cursor leaves it,
 //    but only while the list holds a line, so an empty grid keeps its row;
-//  - no key adds or deletes rows; Tab leaves the grid;
+//  - no key adds or deletes rows; Tab leaves the grid; Left at the start of
+//    a value crosses to the row's name, Right at the end of a name to its
+//    value;
+//  - a cell takes text of any length;
 //  - the editor is always open on the current cell; Enter in it toggles
 //    between all text selected and the caret after the text;
 //  - the Name column keeps its width, the Value column takes the rest.
@@ -22,6 +26,7 @@
 
 #include <QTableView>
 
+#include <exception>
 #include <string>
 
 class TValueListModel;
@@ -62,6 +67,7 @@ public:
   void CellEscape(TCellEditor* editor, const QModelIndex& index);
   void LeaveByTab(bool forward);
   void CellEditorClosing(const QModelIndex& index, const QString& text);
+  void MoveToColumn(int row, int column);
 
 protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -72,6 +78,7 @@ protected:
 private:
   void OpenEditorOnCurrent();
   bool RemoveIfBlank(int row);
+  void ShowLater(std::exception_ptr error);
 
   TValueListModel* FModel;
 };

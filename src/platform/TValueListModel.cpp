@@ -5,6 +5,13 @@
 namespace {
 
 constexpr char NameValueSeparator = '=';
+// How a screen reader names a cell: its column's title and its data row,
+// counted from 1 as the user sees them.
+constexpr char CellAccessibleName[] = "%1, row %2";
+// A cell shows no more than fits across a screen; laying out all of a very
+// long text on every repaint would make each keystroke in it slow. The
+// editor and the line always hold the whole text.
+constexpr qsizetype MaxShownCharacters = 4096;
 
 QString FromBytes(const std::string& bytes) { return QString::fromStdString(bytes); }
 
@@ -19,14 +26,14 @@ int TValueListModel::columnCount(const QModelIndex& parent) const { return paren
 
 std::string TValueListModel::NameAt(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= FStrings.Count()) return {};
-  const std::string& line = FStrings[row];
+  const std::string& line = FStrings[static_cast<std::size_t>(row)];
   const auto pos = line.find(NameValueSeparator);
   return pos == std::string::npos ? std::string() : line.substr(0, pos);
 }
 
 std::string TValueListModel::ValueAt(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= FStrings.Count()) return {};
-  const std::string& line = FStrings[row];
+  const std::string& line = FStrings[static_cast<std::size_t>(row)];
   const auto pos = line.find(NameValueSeparator);
   return pos == std::string::npos ? line : line.substr(pos + 1);
 }
@@ -36,8 +43,20 @@ bool TValueListModel::IsBlankLine(int row) const {
 }
 
 QVariant TValueListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  return FromBytes(index.column() == NameColumn ? NameAt(index.row()) : ValueAt(index.row()));
+  if (!index.isValid()) return {};
+  switch (role) {
+    case Qt::DisplayRole: {
+      const QString text = FromBytes(index.column() == NameColumn ? NameAt(index.row()) : ValueAt(index.row()));
+      return text.size() > MaxShownCharacters ? text.left(MaxShownCharacters) : text;
+    }
+    case Qt::EditRole:
+    case Qt::AccessibleDescriptionRole:  // what the cell holds, read after its name
+      return FromBytes(index.column() == NameColumn ? NameAt(index.row()) : ValueAt(index.row()));
+    case Qt::AccessibleTextRole:
+      return QString::fromUtf8(CellAccessibleName).arg(FTitles[index.column()]).arg(index.row() + 1);
+    default:
+      return {};
+  }
 }
 
 QVariant TValueListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -61,7 +80,7 @@ void TValueListModel::SetCell(int row, int column, const std::string& text) {
   if (newLine)
     FStrings.Add(std::move(line));  // the blank row on show already stands for it
   else
-    FStrings.Put(row, std::move(line));
+    FStrings.Put(static_cast<std::size_t>(row), std::move(line));
   emit dataChanged(index(row, NameColumn), index(row, ValueColumn));
 }
 
@@ -86,7 +105,7 @@ void TValueListModel::RemoveLine(int row) {
     return;
   }
   beginRemoveRows({}, row, row);
-  FStrings.Delete(row);
+  FStrings.Delete(static_cast<std::size_t>(row));
   endRemoveRows();
 }
 

@@ -2,6 +2,7 @@
 #include "SampleThread.h"
 #include "ShownWindowTest.h"
 #include "Unit2.h"
+#include "PictureFixtures.h"
 #include "ScriptedServer.h"
 #include "http/FormBody.h"
 #include "platform/TImage.h"
@@ -9,7 +10,9 @@
 #include "platform/TMemoryStream.h"
 #include "platform/TValueListEditor.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -288,6 +291,69 @@ TEST_F(WindowTest, RepliesShownAsText) {
     EXPECT_EQ(form->pageHTML->currentWidget(), form->tabSource) << r.why;
     EXPECT_EQ(form->imgImage->Picture().Graphic(), nullptr) << r.why;
   }
+}
+
+// Pasted, as a user would, into the URL field and a value cell: both reach
+// the wire whole, however long.
+TEST_F(WindowTest, LongPastesReachTheWireWhole) {
+  server.Reply(OkText);
+  const std::string start = server.Url("/");
+  const std::string path(100023 - start.size(), 'u');
+  const std::string value(1000000, 'v');
+  QApplication::clipboard()->setText(QString::fromStdString(start + path));
+  form->edtURL->setFocus();
+  QTest::keyClick(form->edtURL, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(form->edtURL->text().size(), 100023);
+  form->vledtParam->AppendLine("big=");
+  form->vledtParam->setFocus();
+  form->vledtParam->setCurrentIndex(form->vledtParam->model()->index(0, 1));
+  QApplication::processEvents();
+  auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(cell, nullptr);
+  QApplication::clipboard()->setText(QString::fromStdString(value));
+  QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+  form->btnGet->click();
+  ASSERT_TRUE(WaitForRequests(1, 10000));
+  const std::string request = server.Requests()[0];
+  EXPECT_EQ(request.rfind("POST /" + path + " HTTP/1.0\r\n", 0), 0u) << "the whole path on the request line";
+  EXPECT_EQ(BodyOf(request), "big&big=" + value);
+}
+
+// What a screen reader is told, read through Qt's accessibility interfaces.
+TEST_F(WindowTest, ScreenReaderNamesTheWindowGridAndPanes) {
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "Form1");
+  struct Row {
+    QWidget* control;
+    QAccessible::Role role;  // NoRole: the control's own kind decides
+    const char* name;
+  };
+  const Row rows[] = {
+      {form->vledtParam, QAccessible::Table, "Parameters"},
+      {form->memoHTML, QAccessible::NoRole, "Reply text"},
+      {form->imgImage, QAccessible::Graphic, "No picture"},
+  };
+  for (const Row& r : rows) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(r.control);
+    ASSERT_NE(control, nullptr) << r.name;
+    if (r.role != QAccessible::NoRole) {
+      EXPECT_EQ(control->role(), r.role) << r.name;
+    }
+    EXPECT_EQ(control->text(QAccessible::Name), r.name);
+  }
+  QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(form->imgImage);
+  const auto deliver = [&](const std::string& reply) {
+    TMemoryStream stream;
+    stream.Write(reply.data(), reply.size());
+    stream.SetPosition(0);
+    form->HandleReply(nullptr, stream);
+  };
+  deliver(picture_fixtures::AlphaPng());
+  EXPECT_EQ(picture->text(QAccessible::Name), "Reply picture, 4 x 3 pixels");
+  deliver("text");
+  EXPECT_EQ(picture->text(QAccessible::Name), "No picture");
 }
 
 // The stop: each case must end well within a second of wall time.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -136,6 +138,161 @@ TEST(CookieChoice, IsPureAndSkipsExpiredCookiesItself) {
       {"srv", {TCookie{"old", "1", "/", "srv", true, FixedNow - 1, false}, TCookie{"now", "2", "/", "srv", true, FixedNow, false}}}};
   EXPECT_EQ(ChooseCookies(groups, "srv", "/", FixedNow), "now=2");
   EXPECT_EQ(groups[0].Cookies.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A cookie of exactly `bytes` bytes counted as name, value, path and domain
+// (host-only, so the domain is the host "srv").
+std::string CookieOfSize(const std::string& name, std::size_t bytes) {
+  const std::size_t fixed = name.size() + std::string("/").size() + std::string("srv").size();
+  return name + "=" + std::string(bytes - fixed, 'v');
+}
+
+std::vector<std::string> AllNames(const TCookieStore& store) {
+  std::vector<std::string> names;
+  for (const TCookieGroup& group : store.Groups())
+    for (const TCookie& c : group.Cookies) names.push_back(c.Name);
+  return names;
+}
+
+TEST(CookieStoreLimits, IgnoresACookieOverFourKilobytes) {
+  struct Row {
+    std::size_t Bytes;
+    bool Kept;
+    const char* Why;
+  };
+  const Row rows[] = {
+      {4096, true, "the least RFC 6265 section 6.1 asks a client to keep"},
+      {4097, false, "one byte more is ignored"},
+      {16000, false, "near the longest header line a reply may have"},
+  };
+  for (const Row& r : rows) {
+    TCookieStore store;
+    store.StoreFromHeader(SetCookies({CookieOfSize("big", r.Bytes).c_str()}), "srv", FixedNow);
+    EXPECT_EQ(store.CookieCount(), r.Kept ? 1u : 0u) << r.Why;
+  }
+}
+
+TEST(CookieStoreLimits, AnOversizedReplacementLeavesTheOldCookie) {
+  TCookieStore store;
+  store.StoreFromHeader(SetCookies({"id=small"}), "srv", FixedNow);
+  store.StoreFromHeader(SetCookies({CookieOfSize("id", 5000).c_str()}), "srv", FixedNow);
+  EXPECT_EQ(store.CookieValue("srv", "/", FixedNow), "id=small");
+}
+
+TEST(CookieStoreLimits, DropsTheOldestOfAGroupPastFifty) {
+  TCookieStore store;
+  for (int i = 0; i < 52; ++i) {
+    const std::string value = "c" + std::to_string(i) + "=1";
+    store.StoreFromHeader(SetCookies({value.c_str()}), "srv", FixedNow);
+  }
+  const std::vector<std::string> names = AllNames(store);
+  ASSERT_EQ(names.size(), 50u);
+  EXPECT_EQ(names.front(), "c2") << "c0 and c1, the oldest, went first";
+  EXPECT_EQ(names.back(), "c51");
+}
+
+TEST(CookieStoreLimits, AReplacedCookieKeepsItsAgeAndGoesFirst) {
+  TCookieStore store;
+  store.StoreFromHeader(SetCookies({"first=1"}), "srv", FixedNow);
+  for (int i = 1; i < 50; ++i) {
+    const std::string value = "c" + std::to_string(i) + "=1";
+    store.StoreFromHeader(SetCookies({value.c_str()}), "srv", FixedNow);
+  }
+  store.StoreFromHeader(SetCookies({"first=2"}), "srv", FixedNow);  // replaced, not renewed
+  store.StoreFromHeader(SetCookies({"late=1"}), "srv", FixedNow);
+  const std::vector<std::string> names = AllNames(store);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "first"), 0);
+  EXPECT_EQ(names.front(), "c1");
+}
+
+TEST(CookieStoreLimits, ExpiredCookiesGoBeforeTheOldestLiveOne) {
+  TCookieStore store;
+  store.StoreFromHeader(SetCookies({"oldest=1"}), "srv", FixedNow);
+  store.StoreFromHeader(SetCookies({"brief=1; max-age=10"}), "srv", FixedNow);
+  for (int i = 2; i < 50; ++i) {
+    const std::string value = "c" + std::to_string(i) + "=1";
+    store.StoreFromHeader(SetCookies({value.c_str()}), "srv", FixedNow);
+  }
+  // "brief" has expired by now: it makes room, not "oldest".
+  store.StoreFromHeader(SetCookies({"late=1"}), "srv", FixedNow + 20);
+  const std::vector<std::string> names = AllNames(store);
+  ASSERT_EQ(names.size(), 50u);
+  EXPECT_EQ(names.front(), "oldest");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "brief"), 0);
+}
+
+TEST(CookieStoreLimits, DropsTheOldestOfTheStorePastThreeThousand) {
+  TCookieStore store;
+  // 61 hosts of 50 cookies each: 3050 stored, so the first 50 stored go,
+  // whichever group they are in.
+  for (int host = 0; host < 61; ++host) {
+    for (int i = 0; i < 50; ++i) {
+      const std::string value = "h" + std::to_string(host) + "c" + std::to_string(i) + "=1";
+      store.StoreFromHeader(SetCookies({value.c_str()}), "h" + std::to_string(host), FixedNow);
+    }
+  }
+  EXPECT_EQ(store.CookieCount(), 3000u);
+  EXPECT_EQ(store.CookieValue("h0", "/", FixedNow), "") << "the whole first group was the oldest";
+  EXPECT_EQ(store.CookieValue("h1", "/", FixedNow).substr(0, 12), "h1c0=1; h1c1");
+  EXPECT_EQ(AllNames(store).size(), 3000u);
+}
+
+TEST(CookieStoreLimits, ChoosesFromEveryDomainNameOfTheHostAndNoOther) {
+  // The store finds groups through an index of the host's own domain names;
+  // each row is a domain text that must (or must not) be found that way.
+  struct Row {
+    const char* SetBy;
+    const char* Attribute;
+    const char* Host;
+    bool Sent;
+    const char* Why;
+  };
+  const Row rows[] = {
+      {"a.b.example.com", "domain=example.com", "a.b.example.com", true, "a parent two labels up"},
+      {"a.b.example.com", "domain=.B.Example.COM", "a.b.example.com", true, "with a dot and in other letters"},
+      {"a.b.example.com", "domain=a.b.example.com", "A.B.EXAMPLE.COM", true, "the host itself as Domain"},
+      {"a.b.example.com", "", "a.b.example.com", true, "host-only"},
+      {"b.example.com", "domain=b.example.com", "xb.example.com", false, "a suffix not after a dot"},
+      {"a..example.com", "domain=..example.com", "a..example.com", true, "a doubled dot is text like any"},
+  };
+  for (const Row& r : rows) {
+    TCookieStore store;
+    const std::string value = std::string("k=1") + (*r.Attribute ? "; " : "") + r.Attribute;
+    store.StoreFromHeader(SetCookies({value.c_str()}), r.SetBy, FixedNow);
+    EXPECT_EQ(store.CookieValue(r.Host, "/", FixedNow), r.Sent ? "k=1" : "") << r.Why;
+    // The pure choice over every group must agree with the indexed one.
+    EXPECT_EQ(ChooseCookies(store.Groups(), r.Host, "/", FixedNow), r.Sent ? "k=1" : "") << r.Why;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CookieStoreLimits, LetsEmptyGroupsGoPastSixThousandKeepingTheOrder) {
+  TCookieStore store;
+  // "keep" first, then 6000 groups whose one cookie expires at once.
+  store.StoreFromHeader(SetCookies({"k=1"}), "keep", FixedNow);
+  for (int host = 0; host < 5999; ++host)
+    store.StoreFromHeader(SetCookies({"gone=1; max-age=0"}), "h" + std::to_string(host), FixedNow);
+  store.RemoveExpired(FixedNow);
+  EXPECT_EQ(store.Groups().size(), 6000u) << "below the bound, empty groups keep their place";
+  store.StoreFromHeader(SetCookies({"n=2"}), "new", FixedNow);
+  ASSERT_EQ(store.Groups().size(), 2u);
+  EXPECT_EQ(store.Groups()[0].Domain, "keep");
+  EXPECT_EQ(store.Groups()[1].Domain, "new");
+  EXPECT_EQ(store.CookieValue("keep", "/", FixedNow), "k=1");
+  EXPECT_EQ(store.CookieValue("new", "/", FixedNow), "n=2");
+  // The age index follows the renumbering: evicting the oldest still works.
+  for (int i = 0; i < 50; ++i) {
+    const std::string value = "k" + std::to_string(i) + "=1";
+    store.StoreFromHeader(SetCookies({value.c_str()}), "keep", FixedNow);
+  }
+  EXPECT_EQ(store.CookieValue("keep", "/", FixedNow).substr(0, 5), "k0=1;") << "k=1, the oldest, went";
 }
 
 }  // namespace

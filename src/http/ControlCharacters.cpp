@@ -1,0 +1,20 @@
+#include "http/ControlCharacters.h"
+
+#include <algorithm>
+
+#include "http/HttpErrors.h"
+
+bool IsUrlControlCharacter(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 32 || code == 127;
+}
+
+void RefuseUrlControlCharacters(std::string_view text, const char* part) {
+  const auto found = std::find_if(text.begin(), text.end(), IsUrlControlCharacter);
+  if (found != text.end()) throw EIdControlCharacterInUrl(part, static_cast<unsigned char>(*found));
+}
+
+void RefuseHeaderLineBreaks(std::string_view value, const char* header) {
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    throw EIdControlCharacterInHeader(header);
+}
