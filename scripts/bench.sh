@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
 #   scripts/bench.sh [http] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [startup] [text] [long_input]
-# The start-up benchmark needs a display; without one it runs under Xvfb.
+# The start-up and text benchmarks need a display; without one they run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -26,7 +26,13 @@ for name in "${wanted[@]}"; do
       else
         xvfb-run -a build-bench/bench/app/startup_bench "${probes[@]}"
       fi ;;
-    text) QT_QPA_PLATFORM=offscreen build-bench/bench/app/text_display_bench ;;
+    text)
+      # Through the real window: on the display, or under Xvfb without one.
+      if [ -n "${DISPLAY:-}" ]; then
+        build-bench/bench/app/text_display_bench
+      else
+        xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/app/text_display_bench
+      fi ;;
     long_input) build-bench/bench/app/long_input_bench ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
