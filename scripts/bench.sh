@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
-#   scripts/bench.sh [http] [cookies] [gif] [gif_pane] [png_jpeg] [startup] [text] [long_input] [close]
-# The start-up benchmark needs a display; without one it runs under Xvfb.
+#   scripts/bench.sh [http] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [startup] [text] [long_input] [close]
+# The start-up and text benchmarks need a display; without one they run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,11 +9,12 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS
   -DPROJECT2_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(http cookies gif gif_pane png_jpeg startup text long_input close)
+[ ${#wanted[@]} -gt 0 ] || wanted=(http hostile_exchange cookies gif gif_pane png_jpeg startup text long_input close)
 for name in "${wanted[@]}"; do
   echo "== $name"
   case "$name" in
     http) build-bench/bench/http/bench_http ;;
+    hostile_exchange) build-bench/bench/http/bench_hostile_exchange ;;
     cookies) build-bench/bench/http/bench_cookies ;;
     gif) build-bench/bench/pictures/bench_gif ;;
     gif_pane) QT_QPA_PLATFORM=offscreen build-bench/bench/pictures/gif_pane_bench ;;
@@ -25,7 +26,13 @@ for name in "${wanted[@]}"; do
       else
         xvfb-run -a build-bench/bench/app/startup_bench "${probes[@]}"
       fi ;;
-    text) QT_QPA_PLATFORM=offscreen build-bench/bench/app/text_display_bench ;;
+    text)
+      # Through the real window: on the display, or under Xvfb without one.
+      if [ -n "${DISPLAY:-}" ]; then
+        build-bench/bench/app/text_display_bench
+      else
+        xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/app/text_display_bench
+      fi ;;
     long_input) build-bench/bench/app/long_input_bench ;;
     close) QT_QPA_PLATFORM=offscreen build-bench/bench/app/close_bench ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;

@@ -156,12 +156,13 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   for (const TPictureKind& kind : PictureKinds) TryPicture(kind.Signature, kind.CreateReader);
 
   if (pictureShown) {
-    memoHTML->SetText(std::string());
+    memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
     return;
   }
   imgImage->Picture().Assign(nullptr);
-  memoHTML->SetText(std::string(Stream.Memory(), static_cast<std::size_t>(Stream.Size())));
+  // The pane copies the bytes once, into its own form; no copy is made here.
+  memoHTML->SetText(std::string_view(Stream.Memory(), static_cast<std::size_t>(Stream.Size())));
   SetActivePage(*pageHTML, tabSource);
 }
 

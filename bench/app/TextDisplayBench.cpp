@@ -1,112 +1,297 @@
-// Showing a large text reply: wall time from the start of HandleReply until
-// the window responds again (the memo painted, then a zero-timer run), for
-// the window's memo and for a plain QPlainTextEdit::setPlainText of the same
-// bytes with the same settings, alternated in one run. Prints medians and
-// their ratio (goal: ours / plain <= 1.0). Runs on the offscreen platform.
+// Showing large text replies through the real window, against a plain
+// QPlainTextEdit::setPlainText of the same bytes with the memo's former
+// settings, each measurement in a child process of its own so that its memory
+// figures are its own and a plain run that takes minutes can be cut off.
 //
-// Usage: text_display_bench [runs]
+// For each reply: the time from the delivery (HandleReply) until the window
+// has painted and handled an input event queued behind it; resident memory
+// (peak - start) / body during the delivery, with the reply buffer counted,
+// and (now - start) / body after it, with the reply buffer freed here (the
+// worker frees it in the program); then Ctrl+End, a resize, and Ctrl+A with
+// Ctrl+C, each until the pane has painted again. Meant to run under Xvfb (scripts/bench.sh text).
+//
+// Usage: text_display_bench [cap seconds for one run, default 60]
 #include "Unit2.h"
 #include "platform/TApplication.h"
 #include "platform/TMemo.h"
 #include "platform/TMemoryStream.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTimer>
 
-#include <algorithm>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
-#include <vector>
+#include <thread>
 
 namespace {
 
-constexpr std::size_t MultiLineBytes = 32u << 20;
-constexpr std::size_t SingleLineBytes = 10u << 20;
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t MiB = std::size_t{1} << 20;
+constexpr int DefaultCapSeconds = 60;
+constexpr int SettleMs = 300;
 
-std::string MultiLineText() {
-  std::string text;
-  text.reserve(MultiLineBytes + 128);
-  for (int line = 0; text.size() < MultiLineBytes; ++line)
-    text += "<tr><td>row " + std::to_string(line) + "</td><td>some cell text that is long enough</td></tr>\r\n";
-  return text;
+struct TCase {
+  const char* Name;
+  std::size_t Bytes;
+  // Writes the body into the reply buffer in pieces, as the form post does.
+  std::function<void(TMemoryStream&, std::size_t)> Fill;
+};
+
+void FillLines(TMemoryStream& stream, std::size_t bytes) {
+  // 80-byte lines, CR LF ended, numbered so that no two are alike.
+  std::string chunk;
+  for (std::size_t line = 0; stream.Size() < static_cast<std::int64_t>(bytes); ++line) {
+    chunk = "row " + std::to_string(line) + " ";
+    chunk.resize(78, 'x');
+    chunk += "\r\n";
+    stream.Write(chunk.data(), chunk.size());
+  }
 }
 
-std::string SingleLineText() {
-  std::string text;
-  text.reserve(SingleLineBytes + 64);
-  while (text.size() < SingleLineBytes) text += "<span class=\"w\">word</span> ";
-  return text;
+void FillJson(TMemoryStream& stream, std::size_t bytes) {
+  stream.Write("[", 1);
+  std::string item;
+  for (std::size_t i = 0; stream.Size() < static_cast<std::int64_t>(bytes); ++i) {
+    item = "{\"id\":" + std::to_string(i) + ",\"name\":\"item number " + std::to_string(i) +
+           "\",\"tags\":[\"a\",\"b\"],\"price\":12.5},";
+    stream.Write(item.data(), item.size());
+  }
+  stream.Write("{}]", 3);
 }
 
-// Until the window is back in its loop: a paint of the text's view, then a
-// zero-timer run by the event loop.
-void UntilResponsive(QWidget& view) {
-  view.repaint();
-  bool ran = false;
-  QTimer::singleShot(0, [&] { ran = true; });
-  while (!ran) QCoreApplication::processEvents(QEventLoop::AllEvents);
+void FillToken(TMemoryStream& stream, std::size_t bytes) {
+  std::string chunk(64 * 1024, 'A');
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>('A' + i % 26);
+  while (stream.Size() < static_cast<std::int64_t>(bytes)) stream.Write(chunk.data(), chunk.size());
 }
 
-double TimeIt(const std::function<void()>& show, QWidget& view) {
-  const auto start = std::chrono::steady_clock::now();
-  show();
-  UntilResponsive(view);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+void FillZeroFirst(TMemoryStream& stream, std::size_t bytes) {
+  stream.Write("\0", 1);
+  FillLines(stream, bytes);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+const TCase Cases[] = {
+    {"200 MiB of 80-byte lines", 200 * MiB, FillLines},
+    {"16 MiB of JSON in one line", 16 * MiB, FillJson},
+    {"5 MiB token, no blank", 5 * MiB, FillToken},
+    {"200 MiB, first byte zero", 200 * MiB, FillZeroFirst},
+};
+
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(field);
+  while (std::getline(status, line))
+    if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length);
+  return -1;
+}
+
+// Starts the peak of resident memory afresh at the current figure.
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Counts paints of a widget and marks when a posted probe event arrives.
+class TWatch : public QObject {
+public:
+  explicit TWatch(QWidget* painted) : FPainted(painted) { painted->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == FPainted && event->type() == QEvent::Paint) ++Paints;
+    if (event->type() == ProbeType) ProbeSeen = true;
+    return false;
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == ProbeType) {
+      ProbeSeen = true;
+      return true;
+    }
+    return QObject::event(event);
+  }
+  // Until a paint after now and an input event queued now have both been handled.
+  double UntilAnswering(Clock::time_point start) {
+    const int paintsBefore = Paints;
+    ProbeSeen = false;
+    QCoreApplication::postEvent(FPainted, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+    QCoreApplication::postEvent(this, new QEvent(ProbeType));
+    FPainted->update();
+    while (!(ProbeSeen && Paints > paintsBefore)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return MsSince(start);
+  }
+
+  static inline const QEvent::Type ProbeType = static_cast<QEvent::Type>(QEvent::User + 1);
+  int Paints = 0;
+  bool ProbeSeen = false;
+
+private:
+  QWidget* FPainted;
+};
+
+void Settle() {
+  const auto until = Clock::now() + std::chrono::milliseconds(SettleMs);
+  while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// One measurement, in a child process; prints one line of figures.
+int RunChild(bool plain, const TCase& c) {
+  TForm1 form;
+  form.show();
+  QPlainTextEdit plainEdit;
+  QWidget* pane = form.memoHTML->viewport();
+  if (plain) {
+    plainEdit.setReadOnly(true);
+    plainEdit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    plainEdit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    plainEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    plainEdit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    plainEdit.resize(form.memoHTML->size());
+    plainEdit.show();
+    pane = plainEdit.viewport();
+  }
+  form.pageHTML->setCurrentWidget(form.tabSource);
+  Settle();
+  TWatch watch(pane);
+
+  const long startKiB = StatusKiB("VmRSS:");
+  ResetPeak();
+  auto* reply = new TMemoryStream;
+  c.Fill(*reply, c.Bytes);
+  reply->SetPosition(0);
+  const double body = static_cast<double>(reply->Size());
+  const auto start = Clock::now();
+  if (plain)
+    plainEdit.setPlainText(QString::fromUtf8(reply->Memory(), static_cast<qsizetype>(reply->Size())));
+  else
+    form.HandleReply(nullptr, *reply);
+  const double shown = watch.UntilAnswering(start);
+  const double during = static_cast<double>(StatusKiB("VmHWM:") - startKiB) * 1024 / body;
+  delete reply;  // the worker's release, done here
+  Settle();
+  const double after = static_cast<double>(StatusKiB("VmRSS:") - startKiB) * 1024 / body;
+
+  QWidget* keys = plain ? static_cast<QWidget*>(&plainEdit) : static_cast<QWidget*>(form.memoHTML);
+  keys->setFocus();
+  Settle();
+  auto at = Clock::now();
+  QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+  QCoreApplication::sendEvent(keys, &ctrlEnd);
+  const double end = watch.UntilAnswering(at);
+  Settle();
+  at = Clock::now();
+  if (plain)
+    plainEdit.resize(plainEdit.width() + 80, plainEdit.height() + 60);
+  else
+    form.resize(form.width() + 80, form.height() + 60);
+  const double resized = watch.UntilAnswering(at);
+  Settle();
+  at = Clock::now();
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QCoreApplication::sendEvent(keys, &selectAll);
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QCoreApplication::sendEvent(keys, &copy);
+  const double copied = watch.UntilAnswering(at);
+  std::printf("%.1f %.2f %.2f %.1f %.1f %.1f\n", shown, during, after, end, resized, copied);
+  return 0;
+}
+
+struct TChildResult {
+  bool Finished = false;
+  bool TimedOut = false;
+  std::string Line;
+};
+
+TChildResult RunInChild(const char* self, bool plain, int caseIndex, int capSeconds) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    const std::string index = std::to_string(caseIndex);
+    execl(self, self, "--child", plain ? "plain" : "ours", index.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  const auto deadline = Clock::now() + std::chrono::seconds(capSeconds);
+  int status = 0;
+  bool finished = false;
+  while (Clock::now() < deadline) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  TChildResult result;
+  if (!finished && waitpid(child, &status, WNOHANG) == 0) {
+    result.TimedOut = true;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  char buffer[512];
+  ssize_t got;
+  while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.Line.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  result.Finished = finished && !result.Line.empty();
+  return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  TApplication application(qtArgc, qtArgv);
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    TApplication application(qtArgc, qtArgv);
+    return RunChild(std::strcmp(argv[2], "plain") == 0, Cases[std::atoi(argv[3])]);
+  }
+  const int cap = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultCapSeconds;
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return 1;
+  self[length] = '\0';
 
-  TForm1 form;
-  form.show();
-  QPlainTextEdit plain;
-  plain.setReadOnly(true);
-  plain.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  plain.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  plain.resize(form.memoHTML->size());
-  plain.show();
-
-  struct Case {
-    const char* name;
-    std::string text;
-  };
-  const Case cases[] = {{"32 MB multi-line", MultiLineText()}, {"10 MB single line", SingleLineText()}};
-  for (const Case& c : cases) {
-    TMemoryStream reply;
-    reply.Write(c.text.data(), c.text.size());
-    std::vector<double> ours, theirs;
-    for (int run = 0; run < runs; ++run) {
-      form.memoHTML->SetText("reset");
-      plain.setPlainText("reset");
-      UntilResponsive(*form.memoHTML);
-      UntilResponsive(plain);
-      ours.push_back(TimeIt(
-          [&] {
-            reply.SetPosition(0);
-            form.HandleReply(nullptr, reply);
-          },
-          *form.memoHTML));
-      theirs.push_back(TimeIt(
-          [&] { plain.setPlainText(QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size()))); },
-          plain));
+  std::printf("%-28s %-6s %10s %8s %8s %10s %10s %10s %10s\n", "reply", "view", "answer ms", "mem/body", "after",
+              "Ctrl+End", "resize ms", "copy all", "ours/plain");
+  for (int index = 0; index < static_cast<int>(std::size(Cases)); ++index) {
+    const bool comparable = index != 3;  // the plain view never got a cut text
+    double oursShown = -1;
+    for (const bool plain : {false, true}) {
+      if (plain && !comparable) continue;
+      const TChildResult result = RunInChild(self, plain, index, cap);
+      double shown = 0, during = 0, after = 0, end = 0, resized = 0, copied = 0;
+      if (!result.Finished || std::sscanf(result.Line.c_str(), "%lf %lf %lf %lf %lf %lf", &shown, &during, &after, &end,
+                                          &resized, &copied) != 6) {
+        std::printf("%-28s %-6s %9s\n", Cases[index].Name, plain ? "plain" : "ours",
+                    result.TimedOut ? ("> " + std::to_string(cap) + " s").c_str() : "failed");
+        if (plain && oursShown >= 0 && result.TimedOut)
+          std::printf("%-28s %-6s %10s ours/plain < %.5f\n", "", "", "", oursShown / (cap * 1000.0));
+        continue;
+      }
+      std::printf("%-28s %-6s %10.1f %8.2f %8.2f %10.1f %10.1f %10.1f", Cases[index].Name, plain ? "plain" : "ours",
+                  shown, during, after, end, resized, copied);
+      if (plain && oursShown >= 0) std::printf(" %10.4f", oursShown / shown);
+      std::printf("\n");
+      if (!plain) oursShown = shown;
+      std::fflush(stdout);
     }
-    const double a = Median(ours), b = Median(theirs);
-    std::printf("%-18s ours %8.1f ms  plain %8.1f ms  ours/plain %.2f\n", c.name, a, b, a / b);
   }
   return 0;
 }

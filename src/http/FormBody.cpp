@@ -1,6 +1,9 @@
 #include "http/FormBody.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "http/AsciiText.h"
 
 namespace {
 
@@ -8,8 +11,6 @@ bool NeedsEncoding(unsigned char c) {
   // strchr() also matches the terminating NUL; c < 33 covers it first.
   return c < 33 || c > 128 || std::strchr("*#%<> []", c) != nullptr;
 }
-
-bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
 
@@ -30,39 +31,32 @@ std::string EncodeFormValue(const std::string& value) {
   return encoded;
 }
 
-std::string BuildFormBody(TStringList& lines) {
-  for (std::size_t i = 0; i < lines.Count(); ++i) {
-    const std::string& line = lines[i];
-    const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    lines.Put(i, line.substr(0, equals + 1) + EncodeFormValue(line.substr(equals + 1)));
-  }
-
-  std::size_t total = 0;
-  for (const std::string& line : lines.Lines()) total += line.size() + 2;
+std::string BuildFormBody(const TStringList& lines) {
   std::string text;
-  text.reserve(total);
   for (const std::string& line : lines.Lines()) {
-    text += line;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+      text += line;
+    } else {
+      text.append(line, 0, equals + 1);
+      text += EncodeFormValue(line.substr(equals + 1));
+    }
     text += "\r\n";
   }
 
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsControlOrBlank(text[begin])) ++begin;
-  while (end > begin && IsControlOrBlank(text[end - 1])) --end;
-  if (lines.Count() < 2) return text.substr(begin, end - begin);
+  const std::string_view trimmed = TrimControlsAndBlanks(text);
+  if (lines.Count() < 2) return std::string(trimmed);
 
   // CR LF pairs inside a line (a value with a CR LF typed into it) turn into
   // "&" as well: the rule works on the joined text, not on line boundaries.
   std::string body;
-  body.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    if (text[i] == '\r' && i + 1 < end && text[i + 1] == '\n') {
+  body.reserve(trimmed.size());
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    if (trimmed[i] == '\r' && i + 1 < trimmed.size() && trimmed[i + 1] == '\n') {
       body += '&';
       ++i;
     } else {
-      body += text[i];
+      body += trimmed[i];
     }
   }
   return body;

@@ -11,8 +11,8 @@
 // digits. Everything else, "&", "=", "+" and the byte 128 included, is copied.
 std::string EncodeFormValue(const std::string& value);
 
-// Rewrites every "name=value" line of `lines` to name "=" encoded value (bare
-// names stay as they are), then joins the lines: each followed by CR LF, codes
-// 0 to 32 trimmed off both ends of the whole text, and, with two or more
-// lines, every remaining CR LF turned into "&".
-std::string BuildFormBody(TStringList& lines);
+// Every "name=value" line as name "=" encoded value (bare names as they are),
+// joined: each followed by CR LF, codes 0 to 32 trimmed off both ends of the
+// whole text, and, with two or more lines, every remaining CR LF turned into
+// "&". The lines themselves are left as they were.
+std::string BuildFormBody(const TStringList& lines);

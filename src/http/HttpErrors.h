@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "http/HttpLimits.h"
 #include "platform/Exception.h"
 
 // The final reply was neither a redirect, a success nor an accepted 401. The
@@ -65,6 +66,14 @@ public:
 class EIdReadLnMaxLineLengthExceeded : public Exception {
 public:
   EIdReadLnMaxLineLengthExceeded() : Exception("Max line length exceeded.") {}
+};
+
+// The server kept answering a request with interim (100) replies, each of
+// which could set new cookies, instead of ever sending the real reply.
+class EIdTooManyInterimReplies : public Exception {
+public:
+  EIdTooManyInterimReplies()
+      : Exception("More than " + std::to_string(HttpLimits::MaxInterimReplies) + " interim replies to one request.") {}
 };
 
 // A wait for data ran past its limit. Only the redirect body read has a

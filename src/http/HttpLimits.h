@@ -1,8 +1,8 @@
 #pragma once
-// Limits and fixed texts of the form post, in one place.
+// The limits of the form post, in one place. Its fixed texts are in
+// HttpTexts.h.
 
 #include <cstddef>
-#include <string_view>
 
 namespace HttpLimits {
 
@@ -14,8 +14,16 @@ inline constexpr std::size_t MaxHeaderLines = 255;
 inline constexpr std::size_t MaxRequestLineLength = 1024;
 // The 15th redirect reply of one post is not followed.
 inline constexpr int RedirectMaximum = 15;
-// Each wait for data while a redirect reply's body is thrown away.
-inline constexpr int RedirectBodyWaitMilliseconds = 4000;
+// The whole discard of one redirect body, every wait inside it included. A
+// limit on each wait alone would let a server that sends a byte every few
+// seconds hold the post for ever.
+inline constexpr int RedirectBodyDiscardMilliseconds = 4000;
+// A redirect body larger than this is not read to its end: one byte past it
+// the connection is dropped instead, which costs one reconnect at most.
+inline constexpr std::size_t MaxRedirectBodyBytes = 1 << 20;
+// Interim (100 Continue) replies read for one request before the post fails:
+// HTTP/1.0 has no 100 at all, and a real server sends one at most.
+inline constexpr int MaxInterimReplies = 10;
 // How much room a body read asks of its sink at a time. A Content-Length or a
 // chunk size is never trusted for an allocation beyond this: memory grows
 // only as bytes arrive.
@@ -31,14 +39,3 @@ inline constexpr std::size_t ReceiveBufferSize = 64 * 1024;
 inline constexpr int DefaultHttpPort = 80;
 
 }  // namespace HttpLimits
-
-namespace HttpTexts {
-
-inline constexpr std::string_view ProtocolVersion = "HTTP/1.0";
-inline constexpr std::string_view FormContentType = "application/x-www-form-urlencoded";
-inline constexpr std::string_view Accept = "text/html, */*";
-inline constexpr std::string_view Identity = "identity";
-inline constexpr std::string_view KeepAlive = "keep-alive";
-inline constexpr std::string_view UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-
-}  // namespace HttpTexts

@@ -1,40 +1,14 @@
 #pragma once
 // The four points at which the state a client keeps between requests (cookies
-// and credentials) plugs into the form post. The client calls these on its
-// own thread only.
+// and credentials) plugs into the form post. The exchange calls these on the
+// client's own thread only.
 
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Scheme, host and port of a URL: where credentials and the Authorization
-// value belong. Scheme and host compare with letter case ignored, the port
-// text exactly.
-struct TUrlOrigin {
-  std::string Scheme;
-  std::string Host;
-  std::string Port;
-};
-inline bool SameOrigin(const TUrlOrigin& a, const TUrlOrigin& b) {
-  const auto sameLetters = [](const std::string& x, const std::string& y) {
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(x[i])) != std::tolower(static_cast<unsigned char>(y[i])))
-        return false;
-    }
-    return true;
-  };
-  return sameLetters(a.Scheme, b.Scheme) && sameLetters(a.Host, b.Host) && a.Port == b.Port;
-}
-
-// One header line of a reply: the name as received, the value trimmed and
-// with its continuation lines joined.
-struct THeaderField {
-  std::string Name;
-  std::string Value;
-};
-using THeaderFields = std::vector<THeaderField>;
+#include "http/HeaderField.h"
+#include "http/UrlOrigin.h"
 
 class THttpSessionHooks {
 public:

@@ -5,14 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "http/AsciiText.h"
 #include "http/HttpErrors.h"
 #include "http/HttpLimits.h"
-#include "http/Url.h"
+#include "http/HttpTexts.h"
 #include "platform/TMemoryStream.h"
 
 namespace {
-
-bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // A whole decimal number within the signed 32-bit range, sign allowed.
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
@@ -62,17 +61,11 @@ std::uint64_t ParseChunkSize(const std::string& line) {
 
 }  // namespace
 
-std::string TrimControls(std::string_view text) {
-  while (!text.empty() && IsControlOrBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsControlOrBlank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 int ParseStatusCode(const std::string& statusLine) {
   const std::size_t blank = statusLine.find(' ');
   if (blank == std::string::npos) return -1;
-  const std::string rest = TrimControls(std::string_view(statusLine).substr(blank + 1));
-  const std::string code = rest.substr(0, rest.find(' '));
+  const std::string_view rest = TrimControlsAndBlanks(std::string_view(statusLine).substr(blank + 1));
+  const std::string_view code = rest.substr(0, rest.find(' '));
   const auto value = ParseWholeNumber(code);
   return value ? static_cast<int>(*value) : -1;
 }
@@ -83,13 +76,13 @@ THeaderFields ParseHeaderLines(const std::vector<std::string>& lines) {
     const bool continuation = !line.empty() && (line.front() == ' ' || line.front() == '\t');
     if (continuation && !fields.empty()) {
       fields.back().Value += ' ';
-      fields.back().Value += TrimControls(line);
+      fields.back().Value += TrimControlsAndBlanks(line);
       continue;
     }
     const std::size_t colon = line.find(':');
     THeaderField field;
     field.Name = line.substr(0, colon);
-    if (colon != std::string::npos) field.Value = TrimControls(std::string_view(line).substr(colon + 1));
+    if (colon != std::string::npos) field.Value = TrimControlsAndBlanks(std::string_view(line).substr(colon + 1));
     fields.push_back(std::move(field));
   }
   return fields;
@@ -97,7 +90,7 @@ THeaderFields ParseHeaderLines(const std::vector<std::string>& lines) {
 
 std::optional<std::string> TReplyHeader::Value(std::string_view name) const {
   for (const THeaderField& field : Fields) {
-    if (SameLettersIgnoringCase(field.Name, std::string(name))) return field.Value;
+    if (SameAsciiLetters(field.Name, name)) return field.Value;
   }
   return std::nullopt;
 }
@@ -105,16 +98,15 @@ std::optional<std::string> TReplyHeader::Value(std::string_view name) const {
 std::vector<std::string> TReplyHeader::Values(std::string_view name) const {
   std::vector<std::string> values;
   for (const THeaderField& field : Fields) {
-    if (SameLettersIgnoringCase(field.Name, std::string(name))) values.push_back(field.Value);
+    if (SameAsciiLetters(field.Name, name)) values.push_back(field.Value);
   }
   return values;
 }
 
 bool TReplyHeader::AllowsReuse() const {
-  const std::string keepAlive(HttpTexts::KeepAlive);
   for (const char* name : {"Connection", "Proxy-Connection"}) {
     const auto value = Value(name);
-    if (value && SameLettersIgnoringCase(TrimControls(*value), keepAlive)) return true;
+    if (value && SameAsciiLetters(TrimControlsAndBlanks(*value), HttpTexts::KeepAlive)) return true;
   }
   return false;
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "http/ByteSource.h"
+#include "http/HeaderField.h"
 #include "http/HttpLimits.h"
-#include "http/HttpSessionHooks.h"
 
 class TMemoryStream;
 
@@ -34,8 +34,6 @@ struct TReplyHeader {
 // The status code: the text after the first blank, trimmed, up to the next
 // blank, as a decimal number; -1 when that is not a number.
 int ParseStatusCode(const std::string& statusLine);
-// Removes the characters of codes 0 to 32 from both ends.
-std::string TrimControls(std::string_view text);
 // Header lines into fields: name before the first ":", value trimmed, lines
 // that begin with a blank or tab continue the previous value.
 THeaderFields ParseHeaderLines(const std::vector<std::string>& lines);

@@ -2,6 +2,7 @@
 
 #include "http/ControlCharacters.h"
 #include "http/HttpLimits.h"
+#include "http/HttpTexts.h"
 
 namespace {
 

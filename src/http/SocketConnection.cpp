@@ -44,7 +44,7 @@ TPeerAddress ResolvePeer(const std::string& host, int port, TWakeSignal& wake) {
   v4->sin_family = AF_INET;
   v4->sin_port = htons(static_cast<std::uint16_t>(port));
   peer.Length = sizeof(sockaddr_in);
-  if (SameLettersIgnoringCase(host, "LOCALHOST")) {
+  if (SameAsciiLetters(host, "LOCALHOST")) {
     v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return peer;
   }

@@ -4,23 +4,26 @@
 // failure from HttpErrors.h. The worker owns one client per run and calls
 // Post() on its own thread; Abort() may come from any thread.
 //
-// Inside: FormBody builds the body, Url splits and merges URLs, RequestHead
-// writes the request, ReplyReader reads replies from a ByteSource (a
-// SocketConnection here, memory in tests), ReplyDecision chooses what to do,
-// and the session hooks (cookies, credentials) join at four points.
-// Every post speaks HTTP/1.0 (RFC 1945); a connection is kept only within one
-// post, and only while replies say "Connection: keep-alive".
+// The client is a thin driver: TFormPostExchange makes every protocol
+// decision (URLs, request heads, redirects, 401, cookies, reuse), and the
+// client does what it is told with the one open connection (a
+// SocketConnection), the ReplyReader on it and the waits. Every post speaks
+// HTTP/1.0 (RFC 1945); a connection is kept only within one post, and only
+// while replies say "Connection: keep-alive".
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "http/FormPostExchange.h"
 #include "http/HttpSessionHooks.h"
-#include "http/Url.h"
 #include "http/WakeSignal.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TStringList.h"
 
 class TSocketConnection;
+class TDeadlineByteSource;
 class TReplyReader;
 struct TReplyHeader;
 
@@ -36,35 +39,33 @@ public:
 
   bool HandleRedirects = false;
 
-  // Blocks until the exchange ends. May rewrite the values of `params` to
-  // their encoded form.
-  void Post(const std::string& url, TStringList& params, TMemoryStream& reply);
+  // Blocks until the exchange ends. The lines are read, never changed.
+  void Post(const std::string& url, const TStringList& params, TMemoryStream& reply);
 
   // Ends the post under way promptly with EIdPostAborted, and every later
   // one at once. Thread-safe; used only to shut the client down.
   void Abort() { FWake.Raise(); }
 
 private:
-  void ChooseConnection(const TUrlParts& url);
+  void RunRequests(TMemoryStream& reply, std::int64_t start);
+  void SendRequest(const TRequestStep& request);
+  // Reads headers until one that is not interim; returns its step.
+  TReplyStep ReadFinalHeader(TReplyHeader& header);
+  void FinishPost(TReplyStep step, const TReplyHeader& header, TMemoryStream& reply);
+  void DropRedirectBody(const TReplyHeader& header, TMemoryStream& reply, std::int64_t start);
+  std::optional<TOpenConnection> OpenConnection() const;
+  bool StillOpen() const;
   void CloseConnection();
-  bool ConnectionReusable() const;
-  void SendRequest(const TUrlParts& url, const std::string& method, const std::string* body);
-  TReplyHeader ReadReplyHeader(const std::string& host);
-  void DiscardRedirectBody(const TReplyHeader& header);
 
   std::unique_ptr<THttpSessionHooks> FSession;  // never null
+  TFormPostExchange FExchange;
   TWakeSignal FWake;
 
-  // Carried from request to request and from post to post.
-  TUrlParts FCurrentUrl;
-  std::string FConnectionField;
-  std::string FContentTypeField;
-  std::string FAcceptEncodingField;
-
-  // The one open connection, if any, and where it leads.
+  // The one open connection, if any, and where it leads. The reader reads
+  // through the deadline, which bounds a redirect body's discard.
   std::unique_ptr<TSocketConnection> FSocket;
+  std::unique_ptr<TDeadlineByteSource> FDeadline;
   std::unique_ptr<TReplyReader> FReader;
   std::string FConnectedHost;
   int FConnectedPort = 0;
-  bool FLastReplyAllowsReuse = false;
 };

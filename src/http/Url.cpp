@@ -1,9 +1,9 @@
 #include "http/Url.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
+#include "http/AsciiText.h"
 #include "http/HttpErrors.h"
 #include "http/HttpLimits.h"
 
@@ -56,12 +56,6 @@ void SplitAuthority(std::string authority, TUrlParts& parts) {
 }
 
 }  // namespace
-
-bool SameLettersIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 TUrlParts SplitUrl(const std::string& typed) {
   std::string url = typed;
@@ -121,15 +115,15 @@ TUrlParts MergeUrl(const TUrlParts& current, const TUrlParts& next) {
   if (!next.Scheme.empty())
     merged.Scheme = next.Scheme;
   else
-    merged.Scheme = SameLettersIgnoringCase(current.Scheme, "https") ? "https" : "http";
+    merged.Scheme = SameAsciiLetters(current.Scheme, "https") ? "https" : "http";
 
   // The default port follows the new URL's own scheme, so a relative URL
   // (no scheme) keeps the current port, and on the first post fails.
   if (!next.Port.empty())
     merged.Port = next.Port;
-  else if (SameLettersIgnoringCase(next.Scheme, "http"))
+  else if (SameAsciiLetters(next.Scheme, "http"))
     merged.Port = "80";
-  else if (SameLettersIgnoringCase(next.Scheme, "https"))
+  else if (SameAsciiLetters(next.Scheme, "https"))
     merged.Port = "443";
   else if (!current.Port.empty())
     merged.Port = current.Port;

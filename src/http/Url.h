@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "http/HttpSessionHooks.h"
+#include "http/UrlOrigin.h"
 
 struct TUrlParts {
   std::string Scheme;
@@ -41,5 +41,3 @@ std::string HostHeaderValue(const TUrlParts& url);
 // The port text read as a decimal number; 80 when it is not one.
 int ConnectPort(const TUrlParts& url);
 TUrlOrigin OriginOf(const TUrlParts& url);
-
-bool SameLettersIgnoringCase(const std::string& a, const std::string& b);

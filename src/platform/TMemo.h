@@ -1,30 +1,132 @@
 #pragma once
 // The memo: a read-only, word-wrapped, vertically scrolled text pane whose
-// text is set as 8-bit bytes (UTF-8 here; invalid sequences show as U+FFFD).
-// Setting the text:
+// text is set as 8-bit bytes (see ShownCharacters.h for how bytes become
+// characters). Setting the text:
 //  1. line breaks are made uniform: CR LF, lone CR and lone LF each become
 //     one CR LF (so LF CR is two breaks);
 //  2. a result equal to the text held leaves selection and scroll alone;
 //  3. otherwise the text up to its first zero byte replaces the pane's, and
 //     the caret and view go back to the start.
 // No character set named by the text is applied.
+//
+// The pane holds its text once, as bytes, and lays out only what is in view
+// (TextLines, TextSegments, SegmentLayouts), so a reply of hundreds of
+// megabytes, or one line of many megabytes, shows at once. The scroll bar
+// runs over bytes: a line is as tall as its wrapped rows, but the bar needs no
+// layout of what is out of view. Positions are byte offsets into the text
+// held, whose breaks are LF alone.
 
-#include <QPlainTextEdit>
+#include "platform/SegmentLayouts.h"
+#include "platform/TextLines.h"
+#include "platform/TextSegments.h"
 
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
-class TMemo : public QPlainTextEdit {
+class TMemo : public QAbstractScrollArea {
+  Q_OBJECT
+
 public:
   explicit TMemo(QWidget* parent = nullptr);
 
-  void SetText(const std::string& bytes);
+  void SetText(std::string_view bytes);
   // The text the pane holds, with CR LF line breaks.
   std::string Text() const;
+  // The characters shown, with LF line breaks.
+  QString ShownText() const;
+  const TextLines& Lines() const { return FText; }
+
+  std::size_t CaretPosition() const { return FCaret; }
+  std::size_t SelectionStart() const { return std::min(FAnchor, FCaret); }
+  std::size_t SelectionEnd() const { return std::max(FAnchor, FCaret); }
+  bool HasSelection() const { return FAnchor != FCaret; }
+  // Both are moved to character starts; the caret is brought into view.
+  void Select(std::size_t anchor, std::size_t caret);
+  void SelectAll();
+  // The selection's characters with CR LF breaks, as Copy puts them on the clipboard.
+  QString SelectedText() const;
+  void Copy() const;
+
+  // Where the character at `offset` is drawn, in the viewport; empty when out of view.
+  QRect CharacterRect(std::size_t offset);
+  // The offset of the character nearest to a viewport point.
+  std::size_t OffsetAt(QPoint point);
+  // Scrolls so that `offset` starts the top row.
+  void ScrollToOffset(std::size_t offset);
+  bool AtEnd() { return RowStart(FTop) == RowStart(EndTop()); }
+  std::size_t TopOffset() { return RowStart(FTop); }
 
 protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
 private:
-  // The text held, each line break as LF alone.
-  std::string FText;
+  // One wrapped row: a segment and a line of its layout.
+  struct TRow {
+    TTextSegment Segment;
+    int Line = 0;
+  };
+
+  std::shared_ptr<const TSegmentLayout> LayoutOf(const TTextSegment& segment);
+  std::size_t RowStart(const TRow& row);
+  TRow RowOf(std::size_t offset);
+  bool NextRow(TRow& row);
+  bool PreviousRow(TRow& row);
+  qreal RowHeight(const TRow& row);
+  // The top row of the last screen, which shows the text's end.
+  TRow EndTop();
+  int VisibleRows();
+  void ScrollRows(long rows);
+  void SetTop(const TRow& top);
+  void SyncScrollBar();
+  void ScrollBarAction(int action);
+  void ScrollBarMoved(int value);
+  void Relayout();
+  void MoveCaret(std::size_t caret, bool keepAnchor);
+  void EnsureCaretVisible();
+  // The row under a viewport point, and the row's top there.
+  TRow RowAtY(qreal y, qreal* rowTop);
+  std::size_t NextCharacter(std::size_t offset);
+  std::size_t PreviousCharacter(std::size_t offset);
+  std::size_t VerticalMove(std::size_t offset, long rows);
+  void SelectWordAt(std::size_t offset);
+  // Ctrl+Left and Ctrl+Right: the start of the word before, the end of the word after.
+  std::size_t WordStartBefore(std::size_t offset);
+  std::size_t WordEndAfter(std::size_t offset);
+  void ExtendDragTo(QPoint point);
+  void NotifyCaret();
+  qreal TextWidth() const;
+  // The character start at or before `offset`; the text's end past it.
+  std::size_t CharacterStart(std::size_t offset) const;
+
+  TextLines FText;
+  SegmentLayouts FLayouts;
+  TRow FTop;
+  std::optional<TRow> FEndTop;
+  std::size_t FAnchor = 0, FCaret = 0;
+  // The x the caret keeps over Up and Down, through shorter rows.
+  std::optional<qreal> FCaretX;
+  int FScrollShift = 0;
+  bool FSyncingScrollBar = false;
+  bool FDragging = false;
+  QPoint FDragPoint;
+  QBasicTimer FDragScroll;
+  // Wheel turning not yet scrolled, in angle units times rows per notch.
+  int FWheelPending = 0;
 };

@@ -128,21 +128,40 @@ TEST_F(PresentationTest, TextRules) {
       {"a\r\r\nb", "a\r\n\r\nb", "a\n\nb", "CR CR LF is two breaks"},
       {std::string("ab\0cd", 5), "ab", "ab", "the text ends at its first zero byte"},
       {std::string("\0ab", 3), "", "", "a leading zero shows nothing"},
-      {"a\xFF" "b", "a\xFF" "b", "a\uFFFD" "b", "invalid UTF-8: a replacement character"},
+      {"a\xFF" "b", "a\xFF" "b", "a\u00FF" "b", "a byte outside UTF-8: its Windows-1252 character"},
+      {"Gr\xFC\xDF" "e aus K\xF6ln", "Gr\xFC\xDF" "e aus K\xF6ln", "Gr\u00FC\u00DF" "e aus K\u00F6ln", "Latin-1 text reads"},
+      {"\x80 \x81 \x9F", "\x80 \x81 \x9F", "\u20AC \uFFFD \u0178", "Windows-1252's own, and a byte it leaves undefined"},
       {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\u00E9t\u00E9", "valid UTF-8"},
-      {"<meta charset=\"iso-8859-1\">\xE9", "<meta charset=\"iso-8859-1\">\xE9", "<meta charset=\"iso-8859-1\">\uFFFD",
+      {"<meta charset=\"utf-8\">\xE9", "<meta charset=\"utf-8\">\xE9", "<meta charset=\"utf-8\">\u00E9",
        "a charset named by the reply is not applied"},
   };
   for (const Row& r : rows) {
     Deliver(r.reply);
     EXPECT_EQ(form->memoHTML->Text(), r.held) << r.why;
-    EXPECT_EQ(form->memoHTML->toPlainText().toStdString(), r.shown) << r.why;
+    EXPECT_EQ(form->memoHTML->ShownText().toStdString(), r.shown) << r.why;
   }
   TMemo& memo = *form->memoHTML;
-  EXPECT_TRUE(memo.isReadOnly());
-  EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_NE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(memo.font(), form->font()) << "the pane keeps the window's font";
+
+  // Read-only: typing and deleting change nothing.
+  Deliver("fixed");
+  memo.setFocus();
+  QTest::keyClicks(&memo, "xy");
+  QTest::keyClick(&memo, Qt::Key_Backspace);
+  QTest::keyClick(&memo, Qt::Key_Delete);
+  EXPECT_EQ(memo.Text(), "fixed");
+
+  // A line wider than the pane wraps at its width, with no scrolling sideways.
+  Deliver(std::string(2000, 'w'));
+  const QRect first = memo.CharacterRect(0);
+  const QRect last = memo.CharacterRect(150);
+  ASSERT_FALSE(first.isEmpty());
+  ASSERT_FALSE(last.isEmpty());
+  EXPECT_GT(last.top(), first.top()) << "150 letters do not fit one row of a 419-pixel pane";
+  for (std::size_t at = 0; at < 400; ++at)
+    EXPECT_LE(memo.CharacterRect(at).right(), memo.viewport()->width()) << at;
 }
 
 TEST_F(PresentationTest, SameTextTwiceKeepsSelectionAndScroll) {
@@ -155,10 +174,7 @@ TEST_F(PresentationTest, SameTextTwiceKeepsSelectionAndScroll) {
   form->pageHTML->setCurrentWidget(form->tabImage);
   form->pageHTML->setCurrentWidget(form->tabSource);
   TMemo& memo = *form->memoHTML;
-  QTextCursor cursor = memo.textCursor();
-  cursor.setPosition(100);
-  cursor.setPosition(120, QTextCursor::KeepAnchor);
-  memo.setTextCursor(cursor);
+  memo.Select(100, 120);
   memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum() / 2);
   const int scrolled = memo.verticalScrollBar()->value();
   ASSERT_GT(scrolled, 0);
@@ -166,14 +182,14 @@ TEST_F(PresentationTest, SameTextTwiceKeepsSelectionAndScroll) {
 
   Deliver(crlf);  // the same text once its breaks are uniform
   EXPECT_EQ(memo.verticalScrollBar()->value(), scrolled);
-  EXPECT_EQ(memo.textCursor().selectionStart(), 100);
-  EXPECT_EQ(memo.textCursor().selectionEnd(), 120);
+  EXPECT_EQ(memo.SelectionStart(), 100u);
+  EXPECT_EQ(memo.SelectionEnd(), 120u);
   EXPECT_EQ(Front(), form->tabSource) << "the page still comes to the front";
 
   Deliver(crlf + "more");
   EXPECT_EQ(memo.verticalScrollBar()->value(), 0) << "a new text: view back to the start";
-  EXPECT_FALSE(memo.textCursor().hasSelection());
-  EXPECT_EQ(memo.textCursor().position(), 0);
+  EXPECT_FALSE(memo.HasSelection());
+  EXPECT_EQ(memo.CaretPosition(), 0u);
 }
 
 TEST_F(PresentationTest, PictureAndTextRepliesTakeTurns) {
@@ -216,6 +232,37 @@ TEST_F(PresentationTest, TextReplyStopsAPlayingAnimation) {
 
 std::string Ok(const std::string& body) {
   return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A reply of 64 MiB in 100-byte lines through the worker: shown whole, its
+// end reached, all of it selected and copied, and the window then closes,
+// within the test's time limit like any other.
+TEST_F(PresentationTest, AVeryLargeReplyShowsAndTheWindowStillCloses) {
+  std::string body;
+  body.reserve(64u << 20);
+  for (int line = 0; body.size() < (64u << 20); ++line) {
+    std::string text = "line " + std::to_string(line) + " ";
+    text.resize(98, '.');
+    body += text + "\r\n";
+  }
+  TScriptedServer server;
+  server.Reply(Ok(body));
+  form->vledtParam->AppendLine("a=1");
+  form->edtURL->setText(QString::fromStdString(server.Url("/")));
+  form->btnGet->click();
+  TMemo& memo = *form->memoHTML;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return memo.Lines().Size() != 0; }, 4 * WaitMs));
+  EXPECT_EQ(memo.Lines().Size(), body.size() - body.size() / 100) << "each CR LF held as one byte";
+  EXPECT_EQ(memo.Lines().LineCount(), body.size() / 100 + 1);
+  memo.setFocus();
+  QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_TRUE(memo.AtEnd());
+  QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
+  const QString copied = memo.SelectedText();
+  EXPECT_EQ(static_cast<std::size_t>(copied.size()), body.size());
+  EXPECT_TRUE(copied.endsWith(QString::fromStdString(body.substr(body.size() - 100))));
+  form->close();
+  form.reset();
 }
 
 TEST_F(PresentationTest, PicturesThroughTheWorkerEndOnTheImagePage) {

@@ -206,12 +206,12 @@ TEST_F(WindowTest, ZeroByteReplyIsNotDelivered) {
   server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nbye");
   Post(server.Url("/"), {"a=1"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "hello"; }, WaitMs));
-  form->memoHTML->selectAll();
+  form->memoHTML->SelectAll();
   form->btnGet->click();
   ASSERT_TRUE(WaitForRequests(2));
   QTest::qWait(QuietMs);
   EXPECT_EQ(form->memoHTML->Text(), "hello") << "the empty reply changed the pane";
-  EXPECT_TRUE(form->memoHTML->textCursor().hasSelection());
+  EXPECT_TRUE(form->memoHTML->HasSelection());
   form->btnGet->click();  // the worker went on
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "bye"; }, WaitMs));
 }

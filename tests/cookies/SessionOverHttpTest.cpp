@@ -92,7 +92,7 @@ public:
     params.Add("a=1");
     Reply.Clear();
     Client.Post(At(url), params, Reply);
-    return std::string(Reply.Memory() ? Reply.Memory() : "", Reply.Size());
+    return std::string(Reply.Memory() ? Reply.Memory() : "", static_cast<std::size_t>(Reply.Size()));
   }
 
   // The requests `server` has received, once there are `count` (bounded wait).

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <memory>
 
 #include "ScriptedServer.h"
 #include "UnansweredListener.h"
@@ -14,11 +16,12 @@ namespace {
 using namespace std::chrono_literals;
 
 // An abort ends the post within milliseconds; only one that is lost comes
-// near this bound, which a loaded machine does not reach.
-constexpr auto HangBound = 5s;
+// near this bound, which a loaded machine does not reach. It lies below the
+// 4 s limit of a redirect body, which a lost abort would fall back to.
+constexpr auto HangBound = 3s;
 
 struct TAbortOutcome {
-  std::string Kind;  // "aborted", "returned" or another failure's message
+  std::string Message;  // of the failure that ended the post; "returned" or "still running" otherwise
   std::chrono::milliseconds Took{};
 };
 
@@ -32,8 +35,6 @@ TAbortOutcome PostAndAbort(TIdHTTP& client, const std::string& url, std::chrono:
     try {
       client.Post(url, params, reply);
       return std::string("returned");
-    } catch (const EIdPostAborted&) {
-      return std::string("aborted");
     } catch (const Exception& e) {
       return e.Message();
     }
@@ -42,59 +43,73 @@ TAbortOutcome PostAndAbort(TIdHTTP& client, const std::string& url, std::chrono:
   const auto aborted = std::chrono::steady_clock::now();
   client.Abort();
   TAbortOutcome outcome;
-  if (post.wait_for(HangBound) != std::future_status::ready) {
-    outcome.Kind = "still running";
-  } else {
-    outcome.Kind = post.get();
-  }
+  outcome.Message = post.wait_for(5s) == std::future_status::ready ? post.get() : "still running";
   outcome.Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - aborted);
   return outcome;
 }
 
-TScriptedAnswer Silent(std::string bytes = "") {
+TScriptedAnswer Held(std::string bytes) {
   TScriptedAnswer answer;
   answer.Bytes = std::move(bytes);
   answer.Hold = true;
   return answer;
 }
 
-TEST(Abort, WhileConnecting) {
-  TUnansweredListener listener;
-  TIdHTTP client;
-  const auto outcome = PostAndAbort(client, "http://127.0.0.1:" + std::to_string(listener.Port()) + "/", 200ms);
-  EXPECT_EQ(outcome.Kind, "aborted");
-  EXPECT_LT(outcome.Took, HangBound);
-}
+struct TBlockingPoint {
+  const char* Why;
+  // Sets up the server (or listener) and returns the URL to post to.
+  std::function<std::string(TScriptedServer&, std::unique_ptr<TUnansweredListener>&)> Arrange;
+  std::chrono::milliseconds AbortAfter;
+  std::size_t RequestsSent;  // before the abort came
+};
 
-TEST(Abort, WhileWaitingForTheStatusLine) {
-  TScriptedServer server;
-  server.AddConnection({Silent()});
-  TIdHTTP client;
-  const auto outcome = PostAndAbort(client, server.Url("/"), 200ms);
-  EXPECT_EQ(outcome.Kind, "aborted");
-  EXPECT_LT(outcome.Took, HangBound);
-  EXPECT_EQ(server.Requests().size(), 1u) << "the request had gone out";
-}
-
-TEST(Abort, WhileReadingTheBody) {
-  TScriptedServer server;
-  server.AddConnection({Silent("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nsome")});
-  TIdHTTP client;
-  const auto outcome = PostAndAbort(client, server.Url("/"), 200ms);
-  EXPECT_EQ(outcome.Kind, "aborted");
-  EXPECT_LT(outcome.Took, HangBound);
-}
-
-TEST(Abort, WhileASlowServerTrickles) {
-  TScriptedServer server;
-  TScriptedAnswer slow;
-  slow.Bytes = "HTTP/1.0 200 OK\r\n\r\n" + std::string(1000, 'x');
-  slow.MillisecondsPerByte = 5;
-  server.AddConnection({slow});
-  TIdHTTP client;
-  const auto outcome = PostAndAbort(client, server.Url("/"), 300ms);
-  EXPECT_EQ(outcome.Kind, "aborted");
-  EXPECT_LT(outcome.Took, HangBound);
+TEST(Abort, EndsThePostAtEachBlockingPoint) {
+  const TBlockingPoint points[] = {
+      {"connecting to a listener that never accepts",
+       [](TScriptedServer&, std::unique_ptr<TUnansweredListener>& listener) {
+         listener = std::make_unique<TUnansweredListener>();
+         return "http://127.0.0.1:" + std::to_string(listener->Port()) + "/";
+       },
+       200ms, 0},
+      {"waiting for the status line",
+       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
+         server.AddConnection({Held("")});
+         return server.Url("/");
+       },
+       200ms, 1},
+      {"reading a body that stops coming",
+       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
+         server.AddConnection({Held("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nsome")});
+         return server.Url("/");
+       },
+       200ms, 1},
+      {"reading a body that trickles",
+       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
+         TScriptedAnswer slow;
+         slow.Bytes = "HTTP/1.0 200 OK\r\n\r\n" + std::string(1000, 'x');
+         slow.MillisecondsPerByte = 5;
+         server.AddConnection({slow});
+         return server.Url("/");
+       },
+       300ms, 1},
+      {"throwing away a redirect body that stops coming (its own limit is 4 s)",
+       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
+         server.AddConnection({Held("HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 100\r\n\r\npart")});
+         return server.Url("/");
+       },
+       300ms, 1},
+  };
+  for (const TBlockingPoint& point : points) {
+    TScriptedServer server;
+    std::unique_ptr<TUnansweredListener> listener;
+    const std::string url = point.Arrange(server, listener);
+    TIdHTTP client;
+    client.HandleRedirects = true;
+    const TAbortOutcome outcome = PostAndAbort(client, url, point.AbortAfter);
+    EXPECT_EQ(outcome.Message, "The form post was aborted.") << point.Why;
+    EXPECT_LT(outcome.Took, HangBound) << point.Why;
+    EXPECT_EQ(server.Requests().size(), point.RequestsSent) << point.Why;
+  }
 }
 
 TEST(Abort, StaysAbortedAndLaterPostsFailAtOnce) {
@@ -104,8 +119,12 @@ TEST(Abort, StaysAbortedAndLaterPostsFailAtOnce) {
   client.Abort();
   TStringList params;
   TMemoryStream reply;
-  EXPECT_THROW(client.Post(server.Url("/"), params, reply), EIdPostAborted);
-  EXPECT_EQ(EIdPostAborted().Message(), "The form post was aborted.");
+  try {
+    client.Post(server.Url("/"), params, reply);
+    ADD_FAILURE() << "the post ran";
+  } catch (const EIdPostAborted& e) {
+    EXPECT_EQ(e.Message(), "The form post was aborted.");
+  }
   EXPECT_EQ(server.ConnectionCount(), 0u) << "nothing is sent once aborted";
 }
 

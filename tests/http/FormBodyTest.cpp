@@ -33,12 +33,12 @@ TEST(BuildFormBody, Table) {
   }
 }
 
-TEST(BuildFormBody, RewritesTheValuesOfTheLines) {
+TEST(BuildFormBody, LeavesTheLinesAsTheyWere) {
   TStringList lines;
   lines.Add("a=x y");
   lines.Add("b c");
-  BuildFormBody(lines);
-  EXPECT_EQ(lines[0], "a=x%20y");
+  EXPECT_EQ(BuildFormBody(lines), "a=x%20y&b c");
+  EXPECT_EQ(lines[0], "a=x y") << "the value is encoded in the body only";
   EXPECT_EQ(lines[1], "b c");
 }
 

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "RecordingSessionHooks.h"
@@ -24,7 +30,9 @@ std::string Redirect(int code, const std::string& location, const std::string& e
          "Content-Length: 4\r\n\r\nskip";
 }
 
-std::string Body(const TMemoryStream& reply) { return std::string(reply.Memory() ? reply.Memory() : "", reply.Size()); }
+std::string Body(const TMemoryStream& reply) {
+  return std::string(reply.Memory() ? reply.Memory() : "", static_cast<std::size_t>(reply.Size()));
+}
 
 class PostTest : public ::testing::Test {
 protected:
@@ -236,18 +244,41 @@ TEST_F(PostTest, KeepAliveRedirectToTheSameHostSharesTheConnection) {
   EXPECT_EQ(server.ConnectionCount(), 2u);
 }
 
-int FreePort() {
-  // A port that was just free: bound by a listener that is then closed.
-  TScriptedServer probe;
-  return probe.Port();
-}
+// A port on 127.0.0.1 that refuses connections for as long as it lives: bound
+// but not listening, so no other socket can take it over meanwhile (a port
+// merely freed could be bound again before the connect).
+class TRefusingPort {
+public:
+  TRefusingPort() {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("refusing port: cannot bind");
+    FPort = ntohs(address.sin_port);
+  }
+  ~TRefusingPort() { ::close(FFd); }
+  TRefusingPort(const TRefusingPort&) = delete;
+  TRefusingPort& operator=(const TRefusingPort&) = delete;
+  int Port() const { return FPort; }
+
+private:
+  int FFd = -1;
+  int FPort = 0;
+};
 
 struct TFailureCase {
   const char* Why;
   std::string Reply;  // the scripted reply; empty: no script
-  std::function<std::string(const TScriptedServer&)> Url;
+  std::function<std::string(const TScriptedServer&, const TRefusingPort&)> Url;
   std::string Kind;     // the exception class
   std::string Message;
+  // For a protocol failure: the status code and body text it carries.
+  int ErrorCode = 0;
+  std::string ErrorBody;
 };
 
 template <typename T>
@@ -256,33 +287,44 @@ std::string KindOf() {
 }
 
 TEST_F(PostTest, FailuresTable) {
-  const auto at = [](const char* path) { return [path](const TScriptedServer& s) { return s.Url(path); }; };
-  const auto fixed = [](std::string url) { return [url](const TScriptedServer&) { return url; }; };
+  const auto at = [](const char* path) {
+    return [path](const TScriptedServer& s, const TRefusingPort&) { return s.Url(path); };
+  };
+  const auto fixed = [](std::string url) { return [url](const TScriptedServer&, const TRefusingPort&) { return url; }; };
+  const std::string protocol = KindOf<EIdHTTPProtocolException>();
   const TFailureCase cases[] = {
       {"an error reply fails with its status line", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope", at("/"),
-       KindOf<EIdHTTPProtocolException>(), "HTTP/1.1 404 Not Found"},
-      {"304 is no redirect", "HTTP/1.0 304 Not Modified\r\n\r\n", at("/"), KindOf<EIdHTTPProtocolException>(),
-       "HTTP/1.0 304 Not Modified"},
-      {"a 401 without credentials fails", "HTTP/1.0 401 Unauthorized\r\n\r\n", at("/"),
-       KindOf<EIdHTTPProtocolException>(), "HTTP/1.0 401 Unauthorized"},
-      {"garbage status line", "garbage\r\n\r\n", at("/"), KindOf<EIdHTTPProtocolException>(), "garbage"},
+       protocol, "HTTP/1.1 404 Not Found", 404, "nope"},
+      {"a 500 carries its code and its body text", "HTTP/1.1 500 Oops\r\nContent-Length: 5\r\n\r\nbroke", at("/"),
+       protocol, "HTTP/1.1 500 Oops", 500, "broke"},
+      {"304 is no redirect", "HTTP/1.0 304 Not Modified\r\n\r\n", at("/"), protocol, "HTTP/1.0 304 Not Modified", 304,
+       ""},
+      {"a 401 without credentials fails", "HTTP/1.0 401 Unauthorized\r\n\r\n", at("/"), protocol,
+       "HTTP/1.0 401 Unauthorized", 401, ""},
+      {"a refused 401 carries its page as the body text", "HTTP/1.0 401 Unauthorized\r\nContent-Length: 2\r\n\r\nno",
+       at("/"), protocol, "HTTP/1.0 401 Unauthorized", 401, "no"},
+      {"garbage status line", "garbage\r\n\r\n", at("/"), protocol, "garbage", -1, ""},
       {"https before anything is sent", "", fixed("HTTPS://127.0.0.1/"), KindOf<EIdIOHandlerPropInvalid>(),
-       "IOHandler value is not valid"},
+       "IOHandler value is not valid", 0, ""},
       {"a redirect to https", "HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1/\r\n\r\n", at("/"),
-       KindOf<EIdIOHandlerPropInvalid>(), "IOHandler value is not valid"},
-      {"relative first post", "", fixed("srv/form.cgi"), KindOf<EIdUnknownProtocol>(), "Unknown Protocol"},
-      {"empty host", "", fixed("http:///x"), KindOf<EIdHostRequired>(), ""},
-      {"port 0", "", fixed("http://127.0.0.1:0/"), KindOf<EIdPortRequired>(), ""},
-      {"refused connect", "", [](const TScriptedServer&) { return "http://127.0.0.1:" + std::to_string(FreePort()) + "/"; },
-       KindOf<EIdSocketError>(), "Socket Error # 10061\r\nConnection refused."},
-      {"close without answering", "", at("/"), KindOf<EIdConnClosedGracefully>(), "Connection Closed Gracefully."},
+       KindOf<EIdIOHandlerPropInvalid>(), "IOHandler value is not valid", 0, ""},
+      {"relative first post", "", fixed("srv/form.cgi"), KindOf<EIdUnknownProtocol>(), "Unknown Protocol", 0, ""},
+      {"empty host", "", fixed("http:///x"), KindOf<EIdHostRequired>(), "", 0, ""},
+      {"port 0", "", fixed("http://127.0.0.1:0/"), KindOf<EIdPortRequired>(), "", 0, ""},
+      {"refused connect", "",
+       [](const TScriptedServer&, const TRefusingPort& refusing) {
+         return "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/";
+       },
+       KindOf<EIdSocketError>(), "Socket Error # 10061\r\nConnection refused.", 0, ""},
+      {"close without answering", "", at("/"), KindOf<EIdConnClosedGracefully>(), "Connection Closed Gracefully.", 0, ""},
       {"close inside a chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", at("/"),
-       KindOf<EIdConnClosedGracefully>(), "Connection Closed Gracefully."},
+       KindOf<EIdConnClosedGracefully>(), "Connection Closed Gracefully.", 0, ""},
       {"an over-long reply line", "HTTP/1.0 200 OK\r\nX: " + std::string(20000, 'x') + "\r\n\r\n", at("/"),
-       KindOf<EIdReadLnMaxLineLengthExceeded>(), "Max line length exceeded."},
+       KindOf<EIdReadLnMaxLineLengthExceeded>(), "Max line length exceeded.", 0, ""},
   };
   for (const TFailureCase& c : cases) {
     TScriptedServer server;
+    TRefusingPort refusing;
     if (!c.Reply.empty()) server.Reply(c.Reply);
     TIdHTTP client;
     client.HandleRedirects = true;
@@ -290,8 +332,14 @@ TEST_F(PostTest, FailuresTable) {
     params.Add("a=1");
     TMemoryStream reply;
     try {
-      client.Post(c.Url(server), params, reply);
+      client.Post(c.Url(server, refusing), params, reply);
       ADD_FAILURE() << c.Why << ": no failure";
+    } catch (const EIdHTTPProtocolException& e) {
+      EXPECT_EQ(typeid(e).name(), c.Kind) << c.Why;
+      EXPECT_EQ(e.Message(), c.Message) << c.Why;
+      EXPECT_EQ(e.ErrorCode(), c.ErrorCode) << c.Why;
+      EXPECT_EQ(e.ErrorMessage(), c.ErrorBody) << c.Why;
+      EXPECT_EQ(reply.Size(), 0) << c.Why << ": the reply buffer receives nothing";
     } catch (const Exception& e) {
       EXPECT_EQ(typeid(e).name(), c.Kind) << c.Why;
       EXPECT_EQ(e.Message(), c.Message) << c.Why;
@@ -299,18 +347,6 @@ TEST_F(PostTest, FailuresTable) {
     if (c.Kind == KindOf<EIdIOHandlerPropInvalid>() && c.Reply.empty()) {
       EXPECT_EQ(server.ConnectionCount(), 0u) << c.Why;
     }
-  }
-}
-
-TEST_F(PostTest, ProtocolFailureCarriesCodeAndBody) {
-  Server.Reply("HTTP/1.1 500 Oops\r\nContent-Length: 5\r\n\r\nbroke");
-  try {
-    Post(Server.Url("/"));
-    FAIL() << "no failure";
-  } catch (const EIdHTTPProtocolException& e) {
-    EXPECT_EQ(e.ErrorCode(), 500);
-    EXPECT_EQ(e.ErrorMessage(), "broke");
-    EXPECT_EQ(Reply.Size(), 0) << "the reply buffer receives nothing";
   }
 }
 
@@ -348,18 +384,6 @@ TEST_F(PostTest, HooksAreCalledAtTheirFourPoints) {
         << head;
   }
   EXPECT_EQ(RequestLine(0), "POST /a/b HTTP/1.0");
-}
-
-TEST_F(PostTest, RefusedUnauthorizedFailsWithTheStatusLine) {
-  Server.Reply("HTTP/1.0 401 Unauthorized\r\nContent-Length: 2\r\n\r\nno");
-  try {
-    Post(Server.Url("/"));
-    FAIL() << "no failure";
-  } catch (const EIdHTTPProtocolException& e) {
-    EXPECT_EQ(e.Message(), "HTTP/1.0 401 Unauthorized");
-    EXPECT_EQ(e.ErrorMessage(), "no");
-  }
-  EXPECT_EQ(Hooks->Calls.back(), "AcceptUnauthorized http|127.0.0.1|" + std::to_string(Server.Port()));
 }
 
 }  // namespace

@@ -54,8 +54,11 @@ TEST(FoldHeaderLine, Table) {
       {"broken after a comma; the comma stays on the first piece", a1000 + "," + b100, {a1000 + ",", " " + b100}},
       {"no break within the limit: the piece runs to the first break", c1100 + " d", {c1100, " d"}},
       {"no break at all: one long line", c1100, {c1100}},
-      {"a blank inside double quotes is no break", std::string(900, 'q') + " \"" + std::string(200, 'r') + " s\" t",
-       {std::string(900, 'q'), " \"" + std::string(200, 'r') + " s\" t"}},
+      // The quoted blank lies within the limit and would be the last break
+      // there; the blank before the quote must be taken instead.
+      {"a blank inside double quotes is no break",
+       a1000 + " \"" + std::string(10, 'q') + " " + std::string(20, 'r') + "\" " + b100,
+       {a1000, " \"" + std::string(10, 'q') + " " + std::string(20, 'r') + "\" " + b100}},
   };
   for (const TFoldCase& c : cases) {
     const auto got = FoldHeaderLine(c.Line);

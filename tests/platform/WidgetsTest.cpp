@@ -1,7 +1,6 @@
 #include "ErrorBoxRecorder.h"
 #include "platform/ErrorBox.h"
 #include "platform/TAnchors.h"
-#include "platform/TMemo.h"
 #include "platform/TScreenFit.h"
 #include "platform/TValueListEditor.h"
 
@@ -15,43 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(Memo, LineBreaksMadeUniform) {
-  struct Row {
-    std::string in, wanted;
-    const char* why;
-  };
-  const Row rows[] = {
-      {"a\r\nb", "a\r\nb", "CR LF kept"},
-      {"a\nb", "a\r\nb", "lone LF"},
-      {"a\rb", "a\r\nb", "lone CR"},
-      {"a\n\rb", "a\r\n\r\nb", "LF CR is two breaks"},
-      {"a\r\r\nb", "a\r\n\r\nb", "CR CR LF is two breaks"},
-      {"\r", "\r\n", "CR at the very end"},
-  };
-  for (const Row& r : rows) {
-    TMemo memo;
-    memo.SetText(r.in);
-    EXPECT_EQ(memo.Text(), r.wanted) << r.why;
-  }
-}
-
-TEST(Memo, TextEndsAtFirstZeroAndSameTextKeepsTheSelection) {
-  TMemo memo;
-  memo.SetText(std::string("ab\0cd", 5));
-  EXPECT_EQ(memo.Text(), "ab");
-  EXPECT_EQ(memo.toPlainText(), "ab");
-  memo.SetText("line1\nline2");
-  EXPECT_EQ(memo.toPlainText(), "line1\nline2");
-  memo.selectAll();
-  memo.SetText("line1\r\nline2");  // the same once breaks are uniform
-  EXPECT_TRUE(memo.textCursor().hasSelection());
-  memo.SetText("other");
-  EXPECT_FALSE(memo.textCursor().hasSelection());
-  EXPECT_EQ(memo.textCursor().position(), 0);
-  memo.SetText("\xff ok");  // invalid UTF-8 shows as a replacement character
-  EXPECT_EQ(memo.toPlainText(), QString(QChar(0xFFFD)) + " ok");
-}
 
 TEST(Anchors, PlaceKeepsAnchoredEdges) {
   const QSize design(443, 382), grown(543, 482);

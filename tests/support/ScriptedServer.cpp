@@ -195,13 +195,13 @@ bool TScriptedServer::ReadRequest(int fd, std::string& pending, std::string& req
 
 bool TScriptedServer::SendAnswer(int fd, const TScriptedAnswer& answer) {
   const std::size_t count = std::min(answer.CloseAfter, answer.Bytes.size());
-  const std::size_t step = answer.MillisecondsPerByte > 0 ? 1 : count;
+  const std::size_t atOnce = answer.MillisecondsPerByte > 0 ? std::min(answer.TrickleAfter, count) : count;
   std::size_t sent = 0;
   while (sent < count) {
-    if (answer.MillisecondsPerByte > 0 &&
-        WaitFor(FWakeFd, POLLIN, std::chrono::milliseconds(answer.MillisecondsPerByte)))
+    const bool trickling = sent >= atOnce;
+    if (trickling && WaitFor(FWakeFd, POLLIN, std::chrono::milliseconds(answer.MillisecondsPerByte)))
       return false;  // stopped
-    std::size_t piece = std::min(step, count - sent);
+    std::size_t piece = trickling ? 1 : atOnce - sent;
     while (piece > 0) {
       if (!WaitFor(fd, POLLOUT, MaxWait)) return false;
       const ssize_t n = ::send(fd, answer.Bytes.data() + sent, piece, MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -30,6 +30,9 @@ struct TScriptedAnswer {
   std::size_t CloseAfter = std::string::npos;
   // Pause this long before each byte (0: send in one go).
   int MillisecondsPerByte = 0;
+  // With MillisecondsPerByte: send this many bytes first in one go (a header,
+  // say), and pause only before each byte after them.
+  std::size_t TrickleAfter = 0;
   // After sending, stay silent with the connection open until the server stops.
   bool Hold = false;
   // After sending, keep the connection open and answer the next request with

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "http/cookies/AsciiText.h"
+#include "http/AsciiText.h"
 
 bool IsIpAddress(std::string_view host) {
   const std::string text(host);  // inet_pton wants a terminated string

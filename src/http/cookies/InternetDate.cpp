@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "http/cookies/AsciiText.h"
+#include "http/AsciiText.h"
 
 namespace {
 

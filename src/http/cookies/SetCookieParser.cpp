@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "http/cookies/AsciiText.h"
+#include "http/AsciiText.h"
 #include "http/cookies/InternetDate.h"
 #include "http/cookies/SessionTexts.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "http/cookies/AsciiText.h"
+#include "http/AsciiText.h"
 #include "http/cookies/Base64.h"
 #include "http/cookies/SessionTexts.h"
 

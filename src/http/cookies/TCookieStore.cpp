@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "http/cookies/AsciiText.h"
+#include "http/AsciiText.h"
 #include "http/cookies/CookieLimits.h"
 #include "http/cookies/DomainMatch.h"
 #include "http/cookies/SessionTexts.h"

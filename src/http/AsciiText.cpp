@@ -1,12 +1,4 @@
-#include "http/cookies/AsciiText.h"
-
-namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-}  // namespace
+#include "http/AsciiText.h"
 
 bool SameAsciiLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

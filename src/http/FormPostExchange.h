@@ -1,0 +1,101 @@
+#pragma once
+// The protocol decisions of the form post, with no I/O of its own: which URL
+// the next request goes to and with what head, whether the open connection
+// may carry it, what each reply header means (read past an interim reply,
+// follow a redirect, accept, fail), and the session hooks at their four
+// points. What goes in: the URL and lines of a post, the facts about the
+// driver's connection, and each reply header as read. What comes out: the
+// next request to send, or the step that ends the post.
+//
+// The driver (TIdHTTP) owns the socket, the reply reader and every wait; it
+// asks NextRequest(), sends what it is told, reads a header, hands it to
+// TakeReplyHeader() and does what the step says. So every redirect,
+// authentication, cookie and reuse case can be run as a table of request and
+// reply texts in memory, without a server.
+//
+// One exchange lives as long as its client: the current URL and three
+// request fields carry over from post to post.
+
+#include <optional>
+#include <string>
+
+#include "http/HttpSessionHooks.h"
+#include "http/ReplyReader.h"
+#include "http/Url.h"
+#include "platform/TStringList.h"
+
+// What the driver knows of the connection it holds.
+struct TOpenConnection {
+  std::string Host;  // as connected to
+  int Port = 0;
+  // The peer has not closed it, judged without waiting.
+  bool StillOpen = false;
+};
+
+// One request to send.
+struct TRequestStep {
+  // Close any open connection and connect to Host and Port first; false:
+  // send over the open connection.
+  bool Connect = false;
+  std::string Host;
+  int Port = 0;
+  std::string Head;  // request line, header lines and the empty line
+  bool SendBody = false;
+};
+
+// What a reply header asks of the driver.
+enum class TReplyStep {
+  ReadNextHeader,      // an interim reply (100): the real one follows
+  FollowRedirect,      // throw the body away, cut the reply back, send NextRequest()
+  EndAtRedirectLimit,  // throw the body away, cut the reply back, end normally
+  AcceptBody,          // read the body into the reply buffer and end
+  EndWithoutBody,      // 204: end at once, the body unread
+  FailWithBody,        // read the body as text, then fail with the status line
+};
+
+class TFormPostExchange {
+public:
+  explicit TFormPostExchange(THttpSessionHooks& session) : FSession(session) {}
+
+  // A new post: its URL as typed and its lines (left unchanged).
+  void BeginPost(const std::string& url, const TStringList& params, bool followRedirects);
+
+  // The next request of the post. `open` is the driver's connection, if it
+  // holds one. Throws EIdUnknownProtocol, EIdIOHandlerPropInvalid,
+  // EIdHostRequired or EIdPortRequired before anything is sent.
+  TRequestStep NextRequest(const std::optional<TOpenConnection>& open);
+
+  // A reply header for the last request. Throws EIdTooManyInterimReplies.
+  TReplyStep TakeReplyHeader(const TReplyHeader& header);
+
+  // At the end of a post, also a failed one: may the connection stay open
+  // for the next post to close? `stillOpen` as in TOpenConnection.
+  bool MayKeepConnection(bool stillOpen) const { return FLastReplyAllowsReuse && stillOpen; }
+
+  // The form body of the post under way.
+  const std::string& Body() const { return FBody; }
+  // The merged URL of the last request (user information removed).
+  const TUrlParts& CurrentUrl() const { return FCurrentUrl; }
+
+private:
+  std::string WriteHead(const TUrlParts& url);
+
+  THttpSessionHooks& FSession;
+
+  // Carried from request to request and from post to post.
+  TUrlParts FCurrentUrl;
+  std::string FConnectionField;
+  std::string FContentTypeField;
+  std::string FAcceptEncodingField;
+
+  // The post under way.
+  std::string FBody;
+  std::string FTarget;  // the URL of the next request: as typed, then each Location
+  bool FFollowRedirects = false;
+  bool FSwitchedToGet = false;  // by a 302 or 303: GET without the body
+  int FRedirects = 0;
+  int FInterimReplies = 0;  // of the request under way
+  // The last final reply said keep-alive, and the connection it came on is
+  // the one the driver holds.
+  bool FLastReplyAllowsReuse = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Throwing a redirect reply's body away. Nobody wants those bytes, so their
+// read is bounded in time (HttpLimits::RedirectBodyDiscardMilliseconds for
+// the whole body, however the bytes trickle in) and in size
+// (HttpLimits::MaxRedirectBodyBytes). Past either bound, or on any failure
+// of the read, the connection is given up; the redirect is followed anyway.
+
+#include "http/DeadlineByteSource.h"
+#include "http/ReplyReader.h"
+
+// Reads the body of `header` from `reader`, whose source is `deadline`, and
+// drops it. True when the body was read to its end and the connection is
+// still fit for the next request; false when it must be closed. An abort
+// (EIdPostAborted) goes through.
+bool DiscardRedirectBody(TReplyReader& reader, TDeadlineByteSource& deadline, const TReplyHeader& header);

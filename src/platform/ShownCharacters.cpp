@@ -1,0 +1,102 @@
+#include "platform/ShownCharacters.h"
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+// Windows-1252 for bytes 80 to 9F; A0 to FF are the Latin-1 code points.
+constexpr char32_t Windows1252High[32] = {
+    0x20AC, Replacement, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, Replacement, 0x017D, Replacement,
+    Replacement, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, Replacement, 0x017E, 0x0178,
+};
+
+char32_t Windows1252(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80] : char32_t(byte);
+}
+
+bool InRange(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
+
+}  // namespace
+
+bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+TShownCharacter DecodeShownCharacter(const unsigned char* b, std::size_t available) {
+  const unsigned char lead = b[0];
+  if (lead < 0x80) return {lead, 1};
+  // The well-formed sequences of RFC 3629 section 4: no overlong forms, no
+  // surrogates, nothing above U+10FFFF.
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (InRange(lead, 0xC2, 0xDF)) {
+    length = 2;
+  } else if (InRange(lead, 0xE0, 0xEF)) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (InRange(lead, 0xF0, 0xF4)) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || available < length || !InRange(b[1], low, high)) return {Windows1252(lead), 1};
+  for (std::size_t i = 2; i < length; ++i)
+    if (!IsContinuationByte(b[i])) return {Windows1252(lead), 1};
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (b[i] & 0x3Fu);
+  return {code, length};
+}
+
+std::size_t CharacterStartAtOrBefore(const char* data, std::size_t floor, std::size_t offset) {
+  // A valid sequence is at most four bytes: a continuation byte with no lead
+  // within three bytes before it stands alone.
+  for (std::size_t back = 0; back < 4 && offset >= floor + back; ++back)
+    if (!IsContinuationByte(static_cast<unsigned char>(data[offset - back]))) return offset - back;
+  return offset;
+}
+
+void AppendShownCharacters(const char* bytes, std::size_t count, QString& out, std::vector<std::uint32_t>* byteOfUnit) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  out.reserve(out.size() + static_cast<qsizetype>(count));
+  std::size_t at = 0;
+  while (at < count) {
+    if (b[at] < 0x80) {
+      // Runs of ASCII, the bulk of most replies, go without decoding.
+      std::size_t end = at;
+      while (end < count && b[end] < 0x80) ++end;
+      out.append(QLatin1StringView(bytes + at, static_cast<qsizetype>(end - at)));
+      if (byteOfUnit)
+        for (std::size_t i = at; i < end; ++i) byteOfUnit->push_back(static_cast<std::uint32_t>(i));
+      at = end;
+      continue;
+    }
+    const TShownCharacter c = DecodeShownCharacter(b + at, count - at);
+    const qsizetype before = out.size();
+    if (QChar::requiresSurrogates(c.CodePoint)) {
+      out.append(QChar(QChar::highSurrogate(c.CodePoint)));
+      out.append(QChar(QChar::lowSurrogate(c.CodePoint)));
+    } else {
+      out.append(QChar(static_cast<char16_t>(c.CodePoint)));
+    }
+    if (byteOfUnit)
+      for (qsizetype i = before; i < out.size(); ++i) byteOfUnit->push_back(static_cast<std::uint32_t>(at));
+    at += c.Length;
+  }
+  if (byteOfUnit) byteOfUnit->push_back(static_cast<std::uint32_t>(count));
+}
+
+std::size_t ShownUnitCount(const char* bytes, std::size_t count) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  std::size_t units = 0;
+  for (std::size_t at = 0; at < count;) {
+    if (b[at] < 0x80) {
+      ++units;
+      ++at;
+      continue;
+    }
+    const TShownCharacter c = DecodeShownCharacter(b + at, count - at);
+    units += c.CodePoint > 0xFFFF ? 2 : 1;
+    at += c.Length;
+  }
+  return units;
+}

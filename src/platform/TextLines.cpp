@@ -1,0 +1,180 @@
+#include "platform/TextLines.h"
+
+#include "platform/ByteScan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// A text this large is scanned, copied and indexed by several threads at
+// once: the copy's cost is mostly the first touch of each fresh page, and
+// the kernel serves those faults in parallel.
+constexpr std::size_t ParallelFromBytes = std::size_t{4} << 20;
+constexpr unsigned MaxThreads = 4;
+
+// Runs part(0) .. part(parts - 1), on threads of their own where there are
+// several; a thread the system refuses runs its part here instead.
+template <typename Part>
+void RunParts(unsigned parts, Part&& part) {
+  std::vector<std::thread> threads;
+  threads.reserve(parts);
+  for (unsigned i = 1; i < parts; ++i) {
+    try {
+      threads.emplace_back([&part, i] { part(i); });
+    } catch (const std::system_error&) {
+      part(i);
+    }
+  }
+  part(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The uniform form of bytes [from, to) of `bytes`: CR becomes LF, and an LF
+// just after a CR is dropped, so each byte's outcome depends on itself and the
+// byte before it alone, and the text can be cut anywhere and done in parts.
+// Stops at the first zero byte. With `out`, writes the result there.
+struct TPartScan {
+  std::size_t Length = 0;  // bytes of uniform text the part makes
+  bool Zero = false;       // the part holds a zero byte, where the text ends
+};
+
+TPartScan ScanPart(const char* bytes, std::size_t from, std::size_t to, char* out) {
+  TPartScan scan;
+  const char* at = bytes + from;
+  const char* const end = bytes + to;
+  if (from > 0 && bytes[from - 1] == '\r' && at != end && *at == '\n') ++at;
+  while (at != end) {
+    const char* special = FindCrOrZero(at, end);
+    const auto run = static_cast<std::size_t>(special - at);
+    if (out) std::memcpy(out + scan.Length, at, run);
+    scan.Length += run;
+    if (special == end) break;
+    if (*special == '\0') {
+      scan.Zero = true;
+      break;
+    }
+    if (out) out[scan.Length] = '\n';
+    ++scan.Length;
+    at = special + 1;
+    if (at != end && *at == '\n') ++at;
+  }
+  return scan;
+}
+
+}  // namespace
+
+bool TextLines::Assign(const char* bytes, std::size_t count) {
+  const unsigned parts =
+      count < ParallelFromBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
+  const auto partStart = [&](unsigned part) { return count / parts * part; };
+  const auto partEnd = [&](unsigned part) { return part + 1 == parts ? count : partStart(part + 1); };
+  std::vector<TPartScan> scans(parts);
+  RunParts(parts, [&](unsigned part) { scans[part] = ScanPart(bytes, partStart(part), partEnd(part), nullptr); });
+  // Where each part's text goes; parts after the first zero make none.
+  std::vector<std::size_t> offsets(parts + 1, 0);
+  bool zero = false;
+  for (unsigned part = 0; part < parts; ++part) {
+    offsets[part + 1] = offsets[part] + (zero ? 0 : scans[part].Length);
+    zero = zero || scans[part].Zero;
+  }
+  const std::size_t length = offsets[parts];
+
+  // A text with a zero byte differs from every text held, which has none;
+  // otherwise only one of the same length can be the same.
+  if (!zero && length == FSize) {
+    std::size_t matched = 0;
+    bool same = true;
+    // Compared a window at a time, so the comparison touches no fresh memory
+    // beyond one window.
+    constexpr std::size_t Window = std::size_t{1} << 16;
+    const std::unique_ptr<char[]> window(new char[Window]);
+    for (unsigned part = 0; part < parts && same; ++part) {
+      for (std::size_t from = partStart(part); from < partEnd(part) && same;) {
+        const std::size_t to = std::min(from + Window, partEnd(part));
+        const TPartScan piece = ScanPart(bytes, from, to, window.get());
+        same = piece.Length == 0 || std::memcmp(window.get(), FData.get() + matched, piece.Length) == 0;
+        matched += piece.Length;
+        from = to;
+      }
+    }
+    if (same) return false;
+  }
+
+  // Made beside the text held, which stays if there is no room for them.
+  // The scan gave the exact length, so a cut near the start takes no room.
+  std::unique_ptr<char[]> made(length != 0 ? new char[length] : nullptr);
+  const std::size_t blocks = (length + BlockBytes - 1) / BlockBytes;
+  std::vector<std::uint64_t> breaks(blocks + 1, 0);
+  char* const out = made.get();
+  RunParts(parts, [&](unsigned part) {
+    if (offsets[part + 1] > offsets[part]) ScanPart(bytes, partStart(part), partEnd(part), out + offsets[part]);
+  });
+  RunParts(parts, [&](unsigned part) {
+    const std::size_t first = blocks / parts * part, last = part + 1 == parts ? blocks : blocks / parts * (part + 1);
+    for (std::size_t block = first; block < last; ++block) {
+      const std::size_t start = block * BlockBytes, end = std::min(start + BlockBytes, length);
+      breaks[block + 1] = CountLineFeeds(out + start, out + end);
+    }
+  });
+  for (std::size_t block = 0; block < blocks; ++block) breaks[block + 1] += breaks[block];
+  FData = std::move(made);
+  FSize = FCapacity = length;
+  FBreaksBeforeBlock = std::move(breaks);
+  ++FGeneration;
+  return true;
+}
+
+std::uint64_t TextLines::BreaksBefore(std::size_t offset) const {
+  offset = std::min(offset, FSize);
+  const std::size_t block = offset / BlockBytes;
+  const char* const data = FData.get();
+  return FBreaksBeforeBlock[block] + CountLineFeeds(data + block * BlockBytes, data + offset);
+}
+
+std::size_t TextLines::LineStartOf(std::size_t offset) const {
+  offset = std::min(offset, FSize);
+  const char* const data = FData.get();
+  const std::size_t blockStart = offset - offset % BlockBytes;
+  if (offset == 0) return 0;
+  if (const void* hit = memrchr(data + blockStart, '\n', offset - blockStart))
+    return static_cast<std::size_t>(static_cast<const char*>(hit) - data) + 1;
+  const std::uint64_t before = FBreaksBeforeBlock[blockStart / BlockBytes];
+  if (before == 0) return 0;
+  // The block that holds break number `before - 1` (from 0), scanned from its end.
+  const auto holder = std::upper_bound(FBreaksBeforeBlock.begin(), FBreaksBeforeBlock.end(), before - 1) - 1;
+  const std::size_t start = static_cast<std::size_t>(holder - FBreaksBeforeBlock.begin()) * BlockBytes;
+  const std::size_t end = std::min(start + BlockBytes, FSize);
+  const void* last = memrchr(data + start, '\n', end - start);
+  return static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1;
+}
+
+std::size_t TextLines::LineEndOf(std::size_t offset) const {
+  if (offset >= FSize) return FSize;
+  const char* const data = FData.get();
+  const std::size_t blockEnd = std::min(offset - offset % BlockBytes + BlockBytes, FSize);
+  if (const void* hit = std::memchr(data + offset, '\n', blockEnd - offset))
+    return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  const std::uint64_t through = FBreaksBeforeBlock[(blockEnd + BlockBytes - 1) / BlockBytes];
+  // The first block after this one whose breaks come after `through`.
+  const auto next = std::upper_bound(FBreaksBeforeBlock.begin(), FBreaksBeforeBlock.end(), through);
+  if (next == FBreaksBeforeBlock.end()) return FSize;
+  const std::size_t start = static_cast<std::size_t>(next - FBreaksBeforeBlock.begin() - 1) * BlockBytes;
+  const std::size_t end = std::min(start + BlockBytes, FSize);
+  const void* hit = std::memchr(data + start, '\n', end - start);
+  return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+}
+
+std::size_t TextLines::LineStart(std::uint64_t line) const {
+  if (line == 0) return 0;
+  const std::uint64_t breakNumber = line - 1;
+  if (breakNumber >= FBreaksBeforeBlock.back()) return FSize;
+  const auto holder = std::upper_bound(FBreaksBeforeBlock.begin(), FBreaksBeforeBlock.end(), breakNumber) - 1;
+  std::uint64_t skip = breakNumber - *holder;
+  const char* const data = FData.get();
+  std::size_t at = static_cast<std::size_t>(holder - FBreaksBeforeBlock.begin()) * BlockBytes;
+  for (;; ++at)
+    if (data[at] == '\n' && skip-- == 0) return at + 1;
+}

@@ -1,0 +1,39 @@
+#include "platform/TextSegments.h"
+
+#include "platform/ShownCharacters.h"
+
+namespace {
+
+std::size_t PieceStart(const TextLines& text, std::size_t lineStart, std::size_t piece) {
+  return piece == 0 ? lineStart : CharacterStartAtOrBefore(text.Data(), lineStart, lineStart + piece * PieceBytes);
+}
+
+}  // namespace
+
+TTextSegment SegmentAt(const TextLines& text, std::size_t offset) {
+  const std::size_t lineStart = text.LineStartOf(offset);
+  const std::size_t lineEnd = text.LineEndOf(offset);
+  if (lineEnd - lineStart <= PieceBytes) return {lineStart, lineEnd};
+  std::size_t piece = (offset - lineStart) / PieceBytes;
+  if (piece > 0 && lineStart + piece * PieceBytes >= lineEnd) --piece;
+  // Starts move back to a character start by up to three bytes, so the
+  // offset may lie in the piece before or after its nominal one.
+  if (offset < PieceStart(text, lineStart, piece)) --piece;
+  else if (lineStart + (piece + 1) * PieceBytes < lineEnd && offset >= PieceStart(text, lineStart, piece + 1)) ++piece;
+  const std::size_t nextNominal = lineStart + (piece + 1) * PieceBytes;
+  const std::size_t end = nextNominal >= lineEnd ? lineEnd : PieceStart(text, lineStart, piece + 1);
+  return {PieceStart(text, lineStart, piece), end};
+}
+
+std::optional<TTextSegment> NextSegment(const TextLines& text, const TTextSegment& segment) {
+  if (segment.End >= text.Size()) return std::nullopt;
+  const bool atBreak = text.Data()[segment.End] == '\n';
+  return SegmentAt(text, atBreak ? segment.End + 1 : segment.End);
+}
+
+std::optional<TTextSegment> PreviousSegment(const TextLines& text, const TTextSegment& segment) {
+  if (segment.Start == 0) return std::nullopt;
+  // Either the break before this line, which ends the line before, or the
+  // last byte of the piece before.
+  return SegmentAt(text, segment.Start - 1);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The pieces a text view lays out one at a time: each line, and a line
+// longer than PieceBytes cut into pieces at character starts: each piece
+// starts at most three bytes before a multiple of PieceBytes from the line's
+// start, so it is at most three bytes longer than that. Piece starts depend on the line alone, so the same
+// offset always falls in the same piece.
+
+#include "platform/TextLines.h"
+
+#include <cstddef>
+#include <optional>
+
+// Small enough that laying out a piece with no break opportunity in it, which
+// costs Qt time by the square of its length, stays well under a frame.
+constexpr std::size_t PieceBytes = 2048;
+
+struct TTextSegment {
+  std::size_t Start = 0, End = 0;  // End is a line break, a piece start or the text's end
+  bool operator==(const TTextSegment&) const = default;
+};
+
+// The segment holding `offset`; an offset at a piece start belongs to the
+// piece it starts, the end of a line to the line's last segment.
+TTextSegment SegmentAt(const TextLines& text, std::size_t offset);
+std::optional<TTextSegment> NextSegment(const TextLines& text, const TTextSegment& segment);
+std::optional<TTextSegment> PreviousSegment(const TextLines& text, const TTextSegment& segment);

@@ -1,0 +1,454 @@
+// The form post's decisions run in memory: each case is a table of posts,
+// each post the replies a server would send and the requests that must go
+// out for them, byte for byte, in the manner of curl's test data files. The
+// exchange is driven here as TIdHTTP drives it, with replies read from memory
+// by the real reply reader; no socket is involved.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RecordingSessionHooks.h"
+#include "http/FormPostExchange.h"
+#include "http/HttpErrors.h"
+#include "http/cookies/TClientSessionState.h"
+
+namespace {
+
+// The bytes a server sends for one request, and whether it then keeps the
+// connection open.
+struct TScriptedReply {
+  std::string Bytes;
+  bool KeepOpen = false;
+};
+
+// One post: its URL, the replies it meets, the requests that must go out and
+// how it must end ("reply: <body>", "no body", "ends at the redirect limit",
+// "fails: <message>" or "fails: <status line> | <body>").
+struct TPostRow {
+  std::string Url;
+  std::vector<TScriptedReply> Replies;
+  std::vector<std::string> Requests;
+  std::string Outcome;
+};
+
+struct TExchangeCase {
+  const char* Why;
+  std::vector<TPostRow> Posts;
+};
+
+// A request as it must go out: "new <host>:<port>" or "same" (the open
+// connection), then the bytes. The lines every request carries are written
+// out here; a request without a body has no Content-Length line.
+std::string Sent(const std::string& connection, const std::string& requestLine, const std::string& host,
+                 const std::optional<std::string>& body, const std::string& lastLines = "") {
+  const std::string length = body ? "Content-Length: " + std::to_string(body->size()) + "\r\n" : "";
+  return connection + "\n" + requestLine + " HTTP/1.0\r\n" +
+         "Connection: keep-alive\r\n"
+         "Content-Type: application/x-www-form-urlencoded\r\n" +
+         length +
+         "Host: " + host + "\r\n" +
+         "Accept: text/html, */*\r\n"
+         "Accept-Encoding: identity\r\n"
+         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" +
+         lastLines + "\r\n" + body.value_or("");
+}
+const std::string NewSrv = "new srv:80";
+const std::string Same = "same";
+const std::optional<std::string> NoBody;
+
+TScriptedReply Ok(const std::string& body = "ok", const std::string& lines = "") {
+  return {"HTTP/1.0 200 OK\r\n" + lines + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+}
+TScriptedReply Moved(int code, const std::string& location, const std::string& lines = "") {
+  return {"HTTP/1.0 " + std::to_string(code) + " Moved\r\nLocation: " + location + "\r\n" + lines +
+          "Content-Length: 4\r\n\r\nskip"};
+}
+TScriptedReply KeptOpen(TScriptedReply reply) {
+  reply.KeepOpen = true;
+  return reply;
+}
+std::string Interim(const std::string& lines = "") { return "HTTP/1.1 100 Continue\r\n" + lines + "\r\n"; }
+
+// Drives one exchange the way TIdHTTP does, with replies from memory. The
+// connection it "holds" carries over from post to post like the client's.
+class TInMemoryClient {
+public:
+  explicit TInMemoryClient(THttpSessionHooks& session) : FExchange(session) {}
+
+  bool FollowRedirects = true;
+
+  // Runs one post of the line "a=1"; returns the requests sent and the outcome.
+  std::pair<std::vector<std::string>, std::string> Post(const std::string& url,
+                                                        const std::vector<TScriptedReply>& replies) {
+    TStringList params;
+    params.Add("a=1");
+    std::deque<TScriptedReply> script(replies.begin(), replies.end());
+    std::vector<std::string> requests;
+    std::string outcome;
+    FConnection.reset();  // posts never share a connection
+    FExchange.BeginPost(url, params, FollowRedirects);
+    try {
+      outcome = RunRequests(script, requests);
+    } catch (const Exception& e) {
+      outcome = "fails: " + e.Message();
+    }
+    if (!FExchange.MayKeepConnection(FConnection && FConnection->StillOpen)) FConnection.reset();
+    return {requests, outcome};
+  }
+
+private:
+  std::string RunRequests(std::deque<TScriptedReply>& script, std::vector<std::string>& requests) {
+    for (;;) {
+      const TRequestStep request = FExchange.NextRequest(FConnection);
+      if (request.Connect) FConnection = TOpenConnection{request.Host, request.Port, true};
+      requests.push_back((request.Connect ? "new " + request.Host + ":" + std::to_string(request.Port) : Same) + "\n" +
+                         request.Head + (request.SendBody ? FExchange.Body() : ""));
+      if (script.empty()) return "(no reply scripted)";
+      const TScriptedReply reply = script.front();
+      script.pop_front();
+
+      TMemoryByteSource source(reply.Bytes);
+      TReplyReader reader(source);
+      TReplyHeader header;
+      TReplyStep step;
+      do {
+        header = reader.ReadHeader();
+        step = FExchange.TakeReplyHeader(header);
+      } while (step == TReplyStep::ReadNextHeader);
+      TStringSink body;
+      if (step != TReplyStep::EndWithoutBody) reader.ReadBody(header, body);
+      FConnection->StillOpen = reply.KeepOpen && !reader.SawClose();
+
+      if (step == TReplyStep::FollowRedirect) continue;
+      if (step == TReplyStep::AcceptBody) return "reply: " + body.TakeText();
+      if (step == TReplyStep::EndWithoutBody) return "no body";
+      if (step == TReplyStep::EndAtRedirectLimit) return "ends at the redirect limit";
+      return "fails: " + header.StatusLine + " | " + body.TakeText();
+    }
+  }
+
+  TFormPostExchange FExchange;
+  std::optional<TOpenConnection> FConnection;
+};
+
+void RunCases(const std::vector<TExchangeCase>& cases, bool followRedirects = true) {
+  for (const TExchangeCase& c : cases) {
+    TClientSessionState session([] { return std::time_t{1000000000}; });
+    TInMemoryClient client(session);
+    client.FollowRedirects = followRedirects;
+    for (std::size_t p = 0; p < c.Posts.size(); ++p) {
+      const TPostRow& row = c.Posts[p];
+      const auto [requests, outcome] = client.Post(row.Url, row.Replies);
+      EXPECT_EQ(outcome, row.Outcome) << c.Why << ", post " << p;
+      EXPECT_EQ(requests.size(), row.Requests.size()) << c.Why << ", post " << p;
+      for (std::size_t i = 0; i < requests.size() && i < row.Requests.size(); ++i)
+        EXPECT_EQ(requests[i], row.Requests[i]) << c.Why << ", post " << p << ", request " << i;
+    }
+  }
+}
+
+TEST(FormPostExchange, Redirects) {
+  const std::string first = "http://srv/first";
+  RunCases({
+      {"301 sends the POST with its body again",
+       {{first,
+         {Moved(301, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")},
+         "reply: ok"}}},
+      {"302 switches to GET without body and length, still with the Content-Type line",
+       {{first,
+         {Moved(302, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /next", "srv", NoBody)},
+         "reply: ok"}}},
+      {"303 switches to GET",
+       {{first,
+         {Moved(303, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /next", "srv", NoBody)},
+         "reply: ok"}}},
+      {"307 keeps the POST",
+       {{first,
+         {Moved(307, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")},
+         "reply: ok"}}},
+      {"once switched to GET, later redirects stay GET",
+       {{first,
+         {Moved(302, "/b"), Moved(307, "/c"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody),
+          Sent(NewSrv, "GET /c", "srv", NoBody)},
+         "reply: ok"}}},
+      {"the next post is a POST again after a switch to GET",
+       {{first,
+         {Moved(302, "/b"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody)},
+         "reply: ok"},
+        {first, {Ok("2")}, {Sent(NewSrv, "POST /first", "srv", "a=1")}, "reply: 2"}}},
+      {"a 200 with a Location is followed",
+       {{first,
+         {Moved(200, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")},
+         "reply: ok"}}},
+      {"a 404 with a Location is followed too",
+       {{first,
+         {Moved(404, "/next"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST /next", "srv", "a=1")},
+         "reply: ok"}}},
+      {"a relative Location resolves against the current directory",
+       {{"http://srv/app/form.cgi",
+         {Moved(302, "next.cgi?z=1"), Ok()},
+         {Sent(NewSrv, "POST /app/form.cgi", "srv", "a=1"), Sent(NewSrv, "GET /app/next.cgi?z=1", "srv", NoBody)},
+         "reply: ok"}}},
+      {"an empty Location of a 3xx resolves to the current directory",
+       {{"http://srv/app/form.cgi",
+         {Moved(301, ""), Ok()},
+         {Sent(NewSrv, "POST /app/form.cgi", "srv", "a=1"), Sent(NewSrv, "POST /app/", "srv", "a=1")},
+         "reply: ok"}}},
+      {"a Location with ../ climbs one directory",
+       {{"http://srv/app/form.cgi",
+         {Moved(302, "../up.cgi"), Ok()},
+         {Sent(NewSrv, "POST /app/form.cgi", "srv", "a=1"), Sent(NewSrv, "GET /up.cgi", "srv", NoBody)},
+         "reply: ok"}}},
+      {"a redirect to another host and port",
+       {{first,
+         {Moved(301, "http://other:8080/x"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent("new other:8080", "POST /x", "other:8080", "a=1")},
+         "reply: ok"}}},
+      {"a redirect to https fails before anything more is sent",
+       {{first,
+         {Moved(302, "https://srv/")},
+         {Sent(NewSrv, "POST /first", "srv", "a=1")},
+         "fails: IOHandler value is not valid"}}},
+      {"a redirect to a URL without scheme or port after an http URL keeps port 80",
+       {{first,
+         {Moved(301, "//x"), Ok()},
+         {Sent(NewSrv, "POST /first", "srv", "a=1"), Sent(NewSrv, "POST //x", "srv", "a=1")},
+         "reply: ok"}}},
+      {"304 is no redirect",
+       {{first,
+         {{"HTTP/1.0 304 Not Modified\r\n\r\n"}},
+         {Sent(NewSrv, "POST /first", "srv", "a=1")},
+         "fails: HTTP/1.0 304 Not Modified | "}}},
+  });
+}
+
+TEST(FormPostExchange, RedirectsTurnedOff) {
+  RunCases(
+      {
+          {"a 302 then fails with its status line and body",
+           {{"http://srv/",
+             {Moved(302, "/x")},
+             {Sent(NewSrv, "POST /", "srv", "a=1")},
+             "fails: HTTP/1.0 302 Moved | skip"}}},
+          {"a 200 with a Location is then just a success",
+           {{"http://srv/", {Moved(200, "/x")}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: skip"}}},
+      },
+      false);
+}
+
+// A chain of `count` redirects from /r0 to /r<count>, and the requests the
+// first `sent` of them cause.
+TPostRow RedirectChain(int count, int sent, const std::string& outcome) {
+  TPostRow row;
+  row.Url = "http://srv/r0";
+  for (int i = 0; i < count; ++i) row.Replies.push_back(Moved(301, "/r" + std::to_string(i + 1)));
+  row.Replies.push_back(Ok("final"));
+  for (int i = 0; i < sent; ++i) row.Requests.push_back(Sent(NewSrv, "POST /r" + std::to_string(i), "srv", "a=1"));
+  row.Outcome = outcome;
+  return row;
+}
+
+TEST(FormPostExchange, RedirectLimit) {
+  RunCases({
+      {"14 redirects are followed: 15 requests", {RedirectChain(14, 15, "reply: final")}},
+      // The 15th redirect reply is not followed; the post ends normally with
+      // nothing in it, so nothing is delivered and the worker goes on.
+      {"the 15th redirect ends the post without a body", {RedirectChain(15, 15, "ends at the redirect limit")}},
+      {"the count starts again with each post",
+       {RedirectChain(14, 15, "reply: final"), RedirectChain(14, 15, "reply: final")}},
+  });
+}
+
+TEST(FormPostExchange, InterimReplies) {
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += Interim("Set-Cookie: c" + std::to_string(i) + "=" + std::to_string(i) + "\r\n");
+  const std::string eleven = ten + Interim("Set-Cookie: c10=10\r\n");
+  const std::string ok = Ok().Bytes;
+  const std::string cookies = "Cookie: c0=0; c1=1; c2=2; c3=3; c4=4; c5=5; c6=6; c7=7; c8=8; c9=9\r\n";
+  RunCases({
+      {"one 100 Continue is read past",
+       {{"http://srv/", {{Interim() + ok}}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: ok"}}},
+      {"ten are read past, and their cookies are kept",
+       {{"http://srv/", {{ten + ok}}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: ok"},
+        {"http://srv/", {Ok()}, {Sent(NewSrv, "POST /", "srv", "a=1", cookies)}, "reply: ok"}}},
+      {"the eleventh fails the post",
+       {{"http://srv/",
+         {{eleven + ok}},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: More than 10 interim replies to one request."}}},
+      {"the count is per request: ten before each of two replies",
+       {{"http://srv/a",
+         {{ten + Moved(302, "/b").Bytes}, {ten + ok}},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody, cookies)},
+         "reply: ok"}}},
+  });
+}
+
+TEST(FormPostExchange, ConnectionReuse) {
+  const std::string keepAlive = "Connection: keep-alive\r\n";
+  RunCases({
+      {"a keep-alive redirect to the same host and port uses the open connection",
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "/b", keepAlive)), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
+      {"host names compare with letter case ignored",
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "http://SRV/b", keepAlive)), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "SRV", "a=1")},
+         "reply: ok"}}},
+      {"Proxy-Connection: keep-alive allows reuse too, any letter case, trimmed",
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "/b", "Proxy-Connection:  Keep-Alive \r\n")), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
+      {"without keep-alive the redirect takes a new connection",
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "/b")), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
+      {"keep-alive, but the server closed: a new connection",
+       {{"http://srv/a",
+         {Moved(301, "/b", keepAlive), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
+      {"keep-alive, but another port: a new connection",
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "http://srv:81/b", keepAlive)), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent("new srv:81", "POST /b", "srv:81", "a=1")},
+         "reply: ok"}}},
+      {"keep-alive, but another host: a new connection",
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "http://other/b", keepAlive)), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent("new other:80", "POST /b", "other", "a=1")},
+         "reply: ok"}}},
+      {"a keep-alive interim reply alone allows nothing: the final reply decides",
+       {{"http://srv/a",
+         {KeptOpen({Interim(keepAlive) + Moved(301, "/b").Bytes}), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
+      {"two posts in a row never share a connection",
+       {{"http://srv/", {KeptOpen(Ok("1", keepAlive))}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: 1"},
+        {"http://srv/", {Ok("2")}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: 2"}}},
+  });
+}
+
+TEST(FormPostExchange, CookiesAcrossRequests) {
+  RunCases({
+      {"set by a redirect reply, sent on the redirected request",
+       {{"http://srv/login",
+         {Moved(302, "/app/home", "Set-Cookie: sid=7; path=/app\r\n"), Ok()},
+         {Sent(NewSrv, "POST /login", "srv", "a=1"), Sent(NewSrv, "GET /app/home", "srv", NoBody, "Cookie: sid=7\r\n")},
+         "reply: ok"}}},
+      {"a host-only cookie does not follow a redirect to another host",
+       {{"http://srv/",
+         {Moved(302, "http://other/", "Set-Cookie: sid=7\r\n"), Ok()},
+         {Sent(NewSrv, "POST /", "srv", "a=1"), Sent("new other:80", "GET /", "other", NoBody)},
+         "reply: ok"}}},
+      {"cookies of an error reply are kept for the next post",
+       {{"http://srv/",
+         {{"HTTP/1.0 500 Oops\r\nSet-Cookie: e=1\r\nContent-Length: 0\r\n\r\n"}},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: HTTP/1.0 500 Oops | "},
+        {"http://srv/", {Ok()}, {Sent(NewSrv, "POST /", "srv", "a=1", "Cookie: e=1\r\n")}, "reply: ok"}}},
+      {"the Cookie line is chosen for the directory, not the document",
+       {{"http://srv/app/a",
+         {Ok("ok", "Set-Cookie: p=1; path=/app/\r\n")},
+         {Sent(NewSrv, "POST /app/a", "srv", "a=1")},
+         "reply: ok"},
+        {"http://srv/app", {Ok()}, {Sent(NewSrv, "POST /app", "srv", "a=1")}, "reply: ok"},
+        {"http://srv/app/b", {Ok()}, {Sent(NewSrv, "POST /app/b", "srv", "a=1", "Cookie: p=1\r\n")}, "reply: ok"}}},
+  });
+}
+
+TEST(FormPostExchange, BasicAuthorization) {
+  const TScriptedReply basic401 = {
+      "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=x\r\nContent-Length: 5\r\n\r\nlogin"};
+  const std::string authorization = "Authorization: Basic dTpwdw==\r\n";
+  RunCases({
+      {"an accepted 401 delivers its page; the next post carries the Authorization line",
+       {{"http://u:pw@srv/a", {basic401}, {Sent(NewSrv, "POST /a", "srv", "a=1")}, "reply: login"},
+        {"http://srv/b", {Ok()}, {Sent(NewSrv, "POST /b", "srv", "a=1", authorization)}, "reply: ok"}}},
+      {"user information goes out nowhere, also not on a relative URL after it",
+       {{"http://u:pw@srv/a/b", {Ok()}, {Sent(NewSrv, "POST /a/b", "srv", "a=1")}, "reply: ok"},
+        {"c", {Ok()}, {Sent(NewSrv, "POST /a/c", "srv", "a=1")}, "reply: ok"}}},
+      {"a 401 without a password fails with the status line and its page",
+       {{"http://u@srv/",
+         {basic401},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: HTTP/1.1 401 Unauthorized | login"}}},
+      {"a 401 whose challenge is not Basic fails",
+       {{"http://u:pw@srv/",
+         {{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=x\r\nContent-Length: 0\r\n\r\n"}},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: HTTP/1.1 401 Unauthorized | "}}},
+      {"a 401 from another host than the credentials' fails, and nothing is sent there",
+       {{"http://u:pw@srv/",
+         {Moved(302, "http://other/"), basic401},
+         {Sent(NewSrv, "POST /", "srv", "a=1"), Sent("new other:80", "GET /", "other", NoBody)},
+         "fails: HTTP/1.1 401 Unauthorized | login"}}},
+      {"the Authorization line stays with its origin across a redirect",
+       {{"http://u:pw@srv/", {basic401}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: login"},
+        {"http://srv/",
+         {Moved(302, "http://srv:81/"), Ok()},
+         {Sent(NewSrv, "POST /", "srv", "a=1", authorization), Sent("new srv:81", "GET /", "srv:81", NoBody)},
+         "reply: ok"}}},
+      {"a 407 always fails",
+       {{"http://u:pw@srv/",
+         {{"HTTP/1.0 407 Proxy Authentication Required\r\nWWW-Authenticate: Basic realm=x\r\n\r\n"}},
+         {Sent(NewSrv, "POST /", "srv", "a=1")},
+         "fails: HTTP/1.0 407 Proxy Authentication Required | "}}},
+  });
+}
+
+TEST(FormPostExchange, FailuresBeforeAnythingIsSent) {
+  RunCases({
+      {"a relative first post has no port", {{"srv/form.cgi", {}, {}, "fails: Unknown Protocol"}}},
+      {"https, any letter case", {{"HTTPS://srv/", {}, {}, "fails: IOHandler value is not valid"}}},
+      {"an empty host", {{"http:///x", {}, {}, "fails: "}}},
+      {"port 0", {{"http://srv:0/", {}, {}, "fails: "}}},
+      {"after an http post, ftp without a port keeps the current port",
+       {{"http://srv:8080/a", {Ok()}, {Sent("new srv:8080", "POST /a", "srv:8080", "a=1")}, "reply: ok"},
+        {"ftp://srv/b", {Ok()}, {Sent("new srv:8080", "POST /b", "srv:8080", "a=1")}, "reply: ok"}}},
+  });
+}
+
+// The hooks are called at their four points, in order, with the merged URL's
+// parts; the exchange alone makes these calls.
+TEST(FormPostExchange, SessionHooksAtTheirPoints) {
+  auto record = std::make_shared<THookRecord>();
+  TRecordingSessionHooks hooks(record);
+  TInMemoryClient client(hooks);
+  const auto [requests, outcome] = client.Post(
+      "http://u:pw@srv:81/a/b", {{Interim("Set-Cookie: c=0\r\n") + Moved(302, "/c/d", "Set-Cookie: r=1\r\n").Bytes},
+                                 {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic x\r\n\r\n"}});
+  EXPECT_EQ(outcome, "fails: HTTP/1.0 401 Unauthorized | ");
+  const std::vector<std::string> wanted = {
+      "TakeCredentials http|srv|81 u:pw",
+      "AuthorizationValue http|srv|81",
+      "CookieValue srv /a/",
+      "StoreCookies srv [Set-Cookie=c=0]",
+      "StoreCookies srv [Location=/c/d] [Set-Cookie=r=1] [Content-Length=4]",
+      "AuthorizationValue http|srv|81",
+      "CookieValue srv /c/",
+      "StoreCookies srv [WWW-Authenticate=Basic x]",
+      "AcceptUnauthorized http|srv|81 [Basic x]",
+  };
+  EXPECT_EQ(record->Calls, wanted);
+}
+
+}  // namespace

@@ -1,0 +1,415 @@
+// The memo and the parts it is made of: the held text and its line index,
+// the characters shown for bytes, the pieces of long lines, and the view:
+// selection, copy, keys, scrolling and what a screen reader gets.
+
+#include "platform/ShownCharacters.h"
+#include "platform/ShownUnitIndex.h"
+#include "platform/TMemo.h"
+#include "platform/TextLines.h"
+#include "platform/TextSegments.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+TEST(Memo, LineBreaksMadeUniform) {
+  struct Row {
+    std::string in, wanted;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"a\r\nb", "a\r\nb", "CR LF kept"},
+      {"a\nb", "a\r\nb", "lone LF"},
+      {"a\rb", "a\r\nb", "lone CR"},
+      {"a\n\rb", "a\r\n\r\nb", "LF CR is two breaks"},
+      {"a\r\r\nb", "a\r\n\r\nb", "CR CR LF is two breaks"},
+      {"\r", "\r\n", "CR at the very end"},
+      {std::string("ab\0cd", 5), "ab", "the text ends at its first zero byte"},
+      {std::string("a\r\0\nb", 5), "a\r\n", "a CR just before the zero"},
+  };
+  for (const Row& r : rows) {
+    TMemo memo;
+    memo.SetText(r.in);
+    EXPECT_EQ(memo.Text(), r.wanted) << r.why;
+  }
+}
+
+TEST(Memo, SameTextKeepsTheSelectionAndANewOneResetsIt) {
+  TMemo memo;
+  memo.SetText("line1\nline2");
+  memo.SelectAll();
+  memo.SetText("line1\r\nline2");  // the same once breaks are uniform
+  EXPECT_TRUE(memo.HasSelection());
+  memo.SetText(std::string("line1\nline2\0", 12));  // a zero byte: never the text held
+  EXPECT_FALSE(memo.HasSelection());
+  memo.SelectAll();
+  memo.SetText("line1\nline");  // a prefix of the text held
+  EXPECT_FALSE(memo.HasSelection());
+  EXPECT_EQ(memo.CaretPosition(), 0u);
+}
+
+// Line starts and ends through the index against a plain scan, on texts
+// whose lines cross the index's blocks in every way.
+TEST(TextLinesIndex, AgreesWithAPlainScan) {
+  std::mt19937 random(7);
+  const auto text = [&](std::size_t size, int breakOneIn) {
+    std::string s(size, 'x');
+    for (char& c : s)
+      if (static_cast<int>(random() % static_cast<unsigned>(breakOneIn)) == 0) c = '\n';
+    return s;
+  };
+  struct Row {
+    std::string bytes;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"", "empty"},
+      {"\n", "one break"},
+      {text(3 * TextLines::BlockBytes, 40), "short lines"},
+      {text(40 * TextLines::BlockBytes, 30000), "lines of several blocks"},
+      {text(5 * TextLines::BlockBytes, 1 << 30), "one line over blocks"},
+      {std::string(2 * TextLines::BlockBytes, '\n'), "breaks only"},
+      {std::string(TextLines::BlockBytes - 1, 'y') + "\n" + std::string(TextLines::BlockBytes, 'z'), "a break ending a block"},
+  };
+  for (const Row& r : rows) {
+    TextLines lines;
+    lines.Assign(r.bytes.data(), r.bytes.size());
+    ASSERT_EQ(std::string(lines.Data(), lines.Size()), r.bytes) << r.why;
+    std::size_t line = 0, lineStart = 0;
+    for (std::size_t at = 0; at <= r.bytes.size(); ++at) {
+      const std::size_t end = std::min(r.bytes.find('\n', at), r.bytes.size());
+      ASSERT_EQ(lines.LineStartOf(at), lineStart) << r.why << " at " << at;
+      ASSERT_EQ(lines.LineEndOf(at), end) << r.why << " at " << at;
+      ASSERT_EQ(lines.LineOf(at), line) << r.why << " at " << at;
+      if (at == lineStart) {
+        ASSERT_EQ(lines.LineStart(line), lineStart) << r.why << " line " << line;
+      }
+      if (at < r.bytes.size() && r.bytes[at] == '\n') {
+        ++line;
+        lineStart = at + 1;
+      }
+    }
+    EXPECT_EQ(lines.LineCount(), line + 1) << r.why;
+    EXPECT_EQ(lines.LineStart(line + 1), r.bytes.size()) << r.why << ": past the last line";
+  }
+}
+
+TEST(TextLinesIndex, CrAcrossTheCopysStepsAndACutNearTheStartGivesTheRoomBack) {
+  std::string crlf;
+  while (crlf.size() < 600'000) crlf += "some text of a line\r";
+  TextLines lines;
+  lines.Assign(crlf.data(), crlf.size());
+  EXPECT_EQ(lines.LineCount(), crlf.size() / 20 + 1);
+  EXPECT_EQ(lines.LineStart(12345), 12345u * 20);
+  std::string zeroFirst(1 << 20, 'a');
+  zeroFirst[3] = '\0';
+  lines.Assign(zeroFirst.data(), zeroFirst.size());
+  EXPECT_EQ(lines.Size(), 3u);
+  EXPECT_LT(lines.HeldBytes(), 4096u) << "the room for a megabyte is kept";
+}
+
+TEST(ShownCharacters, BytesBecomeUtf8OrWindows1252Characters) {
+  struct Row {
+    std::string bytes;
+    std::u16string shown;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"plain", u"plain", "ASCII"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600", "two, three and four bytes"},
+      {"Gr\xFC\xDF" "e", u"Gr\u00FC\u00DF" "e", "Latin-1 letters"},
+      {"\x80\x85\x9F", u"\u20AC\u2026\u0178", "Windows-1252 in 80 to 9F"},
+      {"\x81\x8D\x8F\x90\x9D", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", "the five bytes it leaves undefined"},
+      {"\xC0\x80", u"\u00C0\u20AC", "an overlong form is two bytes"},
+      {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC", "a surrogate is three bytes"},
+      {"\xF4\x90\x80\x80", u"\u00F4\uFFFD\u20AC\u20AC", "above U+10FFFF"},
+      {"\xE2\x82", u"\u00E2\u201A", "a sequence cut short"},
+      {"\xE2\x82" "a", u"\u00E2\u201A" "a", "a sequence broken off"},
+      {"\xA9\xC3", u"\u00A9\u00C3", "a stray continuation and a lone lead"},
+  };
+  for (const Row& r : rows) {
+    QString out;
+    AppendShownCharacters(r.bytes.data(), r.bytes.size(), out);
+    EXPECT_EQ(out.toStdU16String(), r.shown) << r.why;
+    EXPECT_EQ(ShownUnitCount(r.bytes.data(), r.bytes.size()), r.shown.size()) << r.why;
+  }
+}
+
+// A line far longer than a piece, of characters of every length and of
+// bytes outside UTF-8: the pieces tile it, each starts a character of the
+// whole line, and shown piece by piece it reads as shown whole.
+TEST(TextSegments, PiecesOfALongLineSplitNoCharacter) {
+  const std::string mix = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE9\x80\xBF";  // 1+2+3+4 bytes, then three stray
+  std::string line;
+  for (std::size_t i = 0; line.size() < 5 * PieceBytes; ++i) line += mix.substr(0, 1 + i % mix.size());
+  const std::string text = "before\n" + line + "\nafter";
+  TextLines lines;
+  lines.Assign(text.data(), text.size());
+  QString whole, pieces;
+  AppendShownCharacters(line.data(), line.size(), whole);
+  std::vector<std::uint32_t> starts;
+  {
+    QString ignored;
+    AppendShownCharacters(line.data(), line.size(), ignored, &starts);
+  }
+  TTextSegment segment = SegmentAt(lines, 7);
+  ASSERT_EQ(segment.Start, 7u);
+  int count = 0;
+  while (segment.Start < 7 + line.size()) {
+    EXPECT_LE(segment.End - segment.Start, PieceBytes + 3) << "moved back to a character start";
+    EXPECT_TRUE(std::binary_search(starts.begin(), starts.end(), static_cast<std::uint32_t>(segment.Start - 7)))
+        << "piece " << count << " starts inside a character";
+    for (std::size_t at = segment.Start; at < segment.End; at += 97) EXPECT_EQ(SegmentAt(lines, at), segment);
+    AppendShownCharacters(text.data() + segment.Start, segment.End - segment.Start, pieces);
+    const auto next = NextSegment(lines, segment);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(PreviousSegment(lines, *next), segment);
+    segment = *next;
+    ++count;
+  }
+  EXPECT_GE(count, 5);
+  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(segment, (TTextSegment{8 + line.size(), text.size()})) << "then the next line";
+}
+
+// A shown, focused memo of the pane's size.
+class MemoView : public ::testing::Test {
+protected:
+  void SetUp() override {
+    memo.resize(419, 211);
+    memo.show();
+    memo.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&memo));
+    memo.setFocus();
+  }
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(&memo, static_cast<Qt::Key>(key), modifiers);
+  }
+  // The text shown on the viewport's first row.
+  std::size_t TopOffset() { return memo.OffsetAt(QPoint(5, 6)); }
+
+  TMemo memo;
+};
+
+TEST_F(MemoView, SelectionAndCopyAcrossLinesGiveCrLfBreaks) {
+  memo.SetText("first line\nsecond \xC3\xA9 line\rthird");
+  memo.Select(6, 19);  // 19 is inside the two bytes of the letter: the end moves before it
+  EXPECT_EQ(memo.SelectedText(), "line\r\nsecond ");
+  memo.Select(6, 20);
+  EXPECT_EQ(memo.SelectedText(), QString::fromUtf8("line\r\nsecond \xC3\xA9"));
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("first line\r\nsecond \xC3\xA9 line\r\nthird"));
+  // Keys from the start: Shift+Down takes the first line and its break.
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  Key(Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_EQ(memo.SelectedText(), "first line\r\n");
+  Key(Qt::Key_End, Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(memo.SelectedText(), "first line\r\nsecond \u00E9 line\r\n");
+  Key(Qt::Key_Right);
+  EXPECT_FALSE(memo.HasSelection());
+  EXPECT_EQ(memo.CaretPosition(), 26u) << "Right ends a selection at its end";
+  Key(Qt::Key_Left);
+  EXPECT_EQ(memo.CaretPosition(), 25u) << "back over the break";
+  for (int i = 0; i < 5; ++i) Key(Qt::Key_Left);
+  EXPECT_EQ(memo.CaretPosition(), 20u);
+  Key(Qt::Key_Left);
+  EXPECT_EQ(memo.CaretPosition(), 18u) << "over the two bytes of one letter";
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Left);
+  EXPECT_EQ(memo.CaretPosition(), 18u) << "Left ends a selection at its start";
+  // Ctrl with the arrows goes by words, over the line breaks.
+  Key(Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(memo.CaretPosition(), 11u) << "the start of \"second\"";
+  Key(Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(memo.CaretPosition(), 6u) << "back over the break to \"line\"";
+  Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(memo.SelectedText(), "line\r\nsecond");
+}
+
+TEST_F(MemoView, DragAndDoubleClickSelectAcrossThePiecesOfALongLine) {
+  std::string line;
+  for (int word = 0; line.size() < 3 * PieceBytes; ++word) line += "w" + std::to_string(word) + " ";
+  memo.SetText(line);
+  // A drag from the first row to the bottom row and on below the pane.
+  QTest::mousePress(memo.viewport(), Qt::LeftButton, {}, QPoint(5, 6));
+  QTest::mouseMove(memo.viewport(), QPoint(200, memo.viewport()->height() - 6));
+  const std::size_t withinView = memo.SelectionEnd();
+  EXPECT_GT(withinView, 100u);
+  QMouseEvent below(QEvent::MouseMove, QPointF(200, memo.viewport()->height() + 40), QPointF(),
+                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(memo.viewport(), &below);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return memo.SelectionEnd() > PieceBytes + 100; }, 10000))
+      << "the pane scrolls while the pointer is below it";
+  QTest::mouseRelease(memo.viewport(), Qt::LeftButton, {}, QPoint(200, memo.viewport()->height() + 40));
+  const std::size_t end = memo.SelectionEnd();
+  EXPECT_EQ(memo.SelectionStart(), 0u);
+  EXPECT_EQ(memo.SelectedText().toStdString(), line.substr(0, end)) << "across a piece's edge";
+  const std::size_t stopped = memo.SelectionEnd();
+  QTest::qWait(150);
+  EXPECT_EQ(memo.SelectionEnd(), stopped) << "released: no more scrolling";
+
+  // A double click takes the word under the pointer.
+  memo.ScrollToOffset(0);
+  const QRect word = memo.CharacterRect(line.find("w12 ") + 1);
+  QTest::mouseDClick(memo.viewport(), Qt::LeftButton, {}, word.center());
+  EXPECT_EQ(memo.SelectedText(), "w12");
+}
+
+TEST_F(MemoView, CtrlEndScrollBarAndWheelReachTheEndOfEveryKindOfText) {
+  std::string manyLines, oneLine(3 << 20, 'x');
+  for (int i = 0; manyLines.size() < (4 << 20); ++i) manyLines += "line " + std::to_string(i) + "\n";
+  manyLines += "last line";
+  oneLine += "THE END";
+  struct Row {
+    std::string text, tail;
+    const char* why;
+  };
+  const Row rows[] = {{manyLines, "last line", "many lines"}, {oneLine, "THE END", "one line of 3 MiB without a blank"}};
+  for (const Row& r : rows) {
+    memo.SetText(r.text);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(memo.CaretPosition(), r.text.size()) << r.why;
+    EXPECT_TRUE(memo.AtEnd()) << r.why;
+    EXPECT_FALSE(memo.CharacterRect(r.text.size() - r.tail.size()).isEmpty()) << r.why << ": the end is in view";
+    EXPECT_EQ(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum()) << r.why << ": the bar at its end";
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(memo.TopOffset(), 0u) << r.why;
+    Key(Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_GT(memo.TopOffset(), 0u) << r.why << ": a page down";
+    EXPECT_EQ(memo.SelectionStart(), 0u) << r.why;
+    EXPECT_EQ(memo.SelectionEnd(), memo.TopOffset()) << r.why << ": the caret a page on, at the same place on screen";
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(memo.TopOffset(), 0u) << r.why;
+    EXPECT_FALSE(memo.HasSelection()) << r.why;
+    QScrollBar* bar = memo.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(memo.AtEnd()) << r.why << ": the bar's end";
+    EXPECT_FALSE(memo.CharacterRect(r.text.size() - 1).isEmpty()) << r.why;
+    bar->setValue(bar->maximum() / 2);
+    const std::size_t middle = memo.TopOffset();
+    EXPECT_GT(middle, r.text.size() / 4) << r.why;
+    EXPECT_LT(middle, r.text.size() * 3 / 4) << r.why;
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_GT(memo.TopOffset(), middle) << r.why << ": a row down";
+    const std::size_t stepped = memo.TopOffset();
+    QWheelEvent wheel(QPointF(50, 50), memo.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(memo.viewport(), &wheel);
+    EXPECT_LT(memo.TopOffset(), stepped) << r.why << ": the wheel scrolls up";
+  }
+}
+
+TEST_F(MemoView, ResizeRewrapsAndKeepsTheTopRow) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "row " + std::to_string(i) + " with some words to wrap at the pane's width\n";
+  memo.SetText(text);
+  memo.ScrollToOffset(text.find("row 1000 "));
+  memo.resize(200, 211);
+  QApplication::processEvents();
+  EXPECT_EQ(memo.TopOffset(), text.find("row 1000 "));
+  const QRect left = memo.CharacterRect(text.find("row 1000 "));
+  const QRect wrapped = memo.CharacterRect(text.find("row 1000 ") + 40);
+  EXPECT_GT(wrapped.top(), left.top()) << "a narrower pane wraps the row";
+}
+
+TEST_F(MemoView, KeysAndClicksOnAnEmptyPane) {
+  memo.SetText(std::string("\0abc", 4));  // shows nothing
+  for (const int key : {Qt::Key_End, Qt::Key_Home, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
+                        Qt::Key_PageUp, Qt::Key_PageDown})
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                  Qt::KeyboardModifiers(Qt::ControlModifier)})
+      Key(key, modifiers);
+  QTest::mouseDClick(memo.viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+  Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_FALSE(memo.HasSelection());
+  EXPECT_EQ(memo.CaretPosition(), 0u);
+  EXPECT_EQ(memo.ShownText(), "");
+}
+
+TEST_F(MemoView, TheContextMenuCopiesAndSelectsAll) {
+  memo.SetText("one\ntwo");
+  // Each time the menu comes up: note its entries, then pick one.
+  QStringList seen;
+  QString pick;
+  const auto openMenu = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      seen.clear();
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator()) seen << action->text() + (action->isEnabled() ? "" : " (off)");
+      for (QAction* action : menu->actions())
+        if (action->text() == pick) action->trigger();
+      menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), memo.viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(memo.viewport(), &event);
+  };
+  pick = "Select All";
+  openMenu();
+  EXPECT_EQ(seen, QStringList({"&Copy (off)", "Select All"})) << "nothing selected yet";
+  EXPECT_EQ(memo.SelectedText(), "one\r\ntwo");
+  QApplication::clipboard()->clear();
+  pick = "&Copy";
+  openMenu();
+  EXPECT_EQ(seen, QStringList({"&Copy", "Select All"}));
+  EXPECT_EQ(QApplication::clipboard()->text(), "one\r\ntwo");
+}
+
+TEST_F(MemoView, EnterIsTakenAndTypingChangesNothing) {
+  memo.SetText("text");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&memo, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QTest::keyClicks(&memo, "abc");
+  Key(Qt::Key_Backspace);
+  EXPECT_EQ(memo.Text(), "text");
+}
+
+TEST_F(MemoView, AScreenReaderGetsReadOnlyTextCaretAndSelection) {
+  memo.SetText("caf\xC3\xA9 \xF0\x9F\x98\x80!\nnext line");
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&memo);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+  EXPECT_TRUE(accessible->state().readOnly);
+  EXPECT_TRUE(accessible->state().multiLine);
+  QAccessibleTextInterface* text = accessible->textInterface();
+  ASSERT_NE(text, nullptr);
+  // café, a blank, the face (two units), "!", the break, "next line"
+  EXPECT_EQ(text->characterCount(), 18);
+  EXPECT_EQ(text->text(0, 18), QString::fromUtf8("caf\xC3\xA9 \xF0\x9F\x98\x80!\nnext line"));
+  EXPECT_EQ(text->text(5, 7), QString::fromUtf8("\xF0\x9F\x98\x80"));
+  int start = 0, end = 0;
+  EXPECT_EQ(text->textAtOffset(12, QAccessible::LineBoundary, &start, &end), "next line");
+  EXPECT_EQ(start, 9);
+  EXPECT_EQ(text->textAtOffset(1, QAccessible::WordBoundary, &start, &end), QString::fromUtf8("caf\xC3\xA9"));
+  text->setSelection(0, 5, 8);
+  EXPECT_EQ(memo.SelectedText(), QString::fromUtf8("\xF0\x9F\x98\x80!"));
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 5);
+  EXPECT_EQ(end, 8);
+  EXPECT_EQ(text->cursorPosition(), 8);
+  Key(Qt::Key_Right);  // ends the selection
+  Key(Qt::Key_Right);
+  EXPECT_EQ(text->cursorPosition(), 9) << "the caret the keys move";
+  EXPECT_EQ(text->selectionCount(), 0);
+  EXPECT_FALSE(text->characterRect(9).isEmpty());
+  memo.SetText("new");
+  EXPECT_EQ(text->characterCount(), 3) << "the counts follow a new text";
+}
+
+}  // namespace
