@@ -108,11 +108,11 @@ TEST_F(FaultTable, EachFaultEndsInItsOutcomeAndTheNextPostIsSent) {
       {"a close during the header: the reply is handled with the lines so far",
        Replying("HTTP/1.0 200 OK\r\nContent-Length: 4\r\nX-Cut: par"), std::nullopt, std::nullopt},
       {"a byte every 100 ms: slow, but whole",
-       [](TScriptedServer& server) {
+       [](TScriptedServer& scripted) {
          TScriptedAnswer slow = Answer("HTTP/1.0 200\n\nok");  // short, so the row takes about 1.6 s
          slow.MillisecondsPerByte = 100;
-         server.AddConnection({slow});
-         return server.Url("/");
+         scripted.AddConnection({slow});
+         return scripted.Url("/");
        },
        std::nullopt, "ok"},
       {"10,000 header lines: 255 are the header, the rest is body",
