@@ -5,6 +5,7 @@
 // that must never be trusted for memory.
 
 #include "../platform/ErrorBoxRecorder.h"
+#include "RefusingPort.h"
 #include "SampleThread.h"
 #include "ScriptedServer.h"
 #include "Unit2.h"
@@ -56,12 +57,6 @@ std::function<std::string(TScriptedServer&)> Replying(std::string bytes) {
   };
 }
 
-int FreePort() {
-  // Just bound by a listener that then closed: nothing listens there now.
-  TScriptedServer probe;
-  return probe.Port();
-}
-
 std::string ManyHeaderLines(int count) {
   std::string lines;
   for (int i = 0; i < count; ++i) lines += "H" + std::to_string(i) + ": v\r\n";
@@ -82,6 +77,7 @@ protected:
 
   TErrorBoxRecorder boxes;
   TScriptedServer server;
+  TRefusingPort refusing;
   std::unique_ptr<TForm1> form;
 };
 
@@ -92,7 +88,7 @@ TEST_F(FaultTable, EachFaultEndsInItsOutcomeAndTheNextPostIsSent) {
   const std::string afterHeader = tenThousand.substr(ManyHeaderLines(255).size()) + "\r\nend";
   const TFaultRow rows[] = {
       {"a refused connect",
-       [](TScriptedServer&) { return "http://127.0.0.1:" + std::to_string(FreePort()) + "/"; },
+       [this](TScriptedServer&) { return "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/"; },
        "Socket Error # 10061\r\nConnection refused.", std::nullopt},
       // Under the reserved .invalid TLD (RFC 6761 section 6.4). glibc would
       // still ask the DNS server for nohost.invalid; an empty label makes it
