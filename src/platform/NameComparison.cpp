@@ -28,7 +28,7 @@ char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
     ++pos;
     return lead;
   }
-  int length = 0;
+  std::size_t length = 0;
   char32_t code = 0;
   if ((lead & 0xE0) == 0xC0) {
     length = 2;
@@ -43,7 +43,7 @@ char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
     return invalid();
   }
   if (pos + length > text.size()) return invalid();
-  for (int i = 1; i < length; ++i) {
+  for (std::size_t i = 1; i < length; ++i) {
     const auto next = static_cast<unsigned char>(text[pos + i]);
     if ((next & 0xC0) != 0x80) return invalid();
     code = (code << 6) | (next & 0x3F);

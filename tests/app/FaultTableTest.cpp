@@ -5,6 +5,7 @@
 // that must never be trusted for memory.
 
 #include "../platform/ErrorBoxRecorder.h"
+#include "RefusingPort.h"
 #include "SampleThread.h"
 #include "ScriptedServer.h"
 #include "Unit2.h"
@@ -56,12 +57,6 @@ std::function<std::string(TScriptedServer&)> Replying(std::string bytes) {
   };
 }
 
-int FreePort() {
-  // Just bound by a listener that then closed: nothing listens there now.
-  TScriptedServer probe;
-  return probe.Port();
-}
-
 std::string ManyHeaderLines(int count) {
   std::string lines;
   for (int i = 0; i < count; ++i) lines += "H" + std::to_string(i) + ": v\r\n";
@@ -82,6 +77,7 @@ protected:
 
   TErrorBoxRecorder boxes;
   TScriptedServer server;
+  TRefusingPort refusing;
   std::unique_ptr<TForm1> form;
 };
 
@@ -92,7 +88,7 @@ TEST_F(FaultTable, EachFaultEndsInItsOutcomeAndTheNextPostIsSent) {
   const std::string afterHeader = tenThousand.substr(ManyHeaderLines(255).size()) + "\r\nend";
   const TFaultRow rows[] = {
       {"a refused connect",
-       [](TScriptedServer&) { return "http://127.0.0.1:" + std::to_string(FreePort()) + "/"; },
+       [this](TScriptedServer&) { return "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/"; },
        "Socket Error # 10061\r\nConnection refused.", std::nullopt},
       // Under the reserved .invalid TLD (RFC 6761 section 6.4). glibc would
       // still ask the DNS server for nohost.invalid; an empty label makes it
@@ -108,11 +104,11 @@ TEST_F(FaultTable, EachFaultEndsInItsOutcomeAndTheNextPostIsSent) {
       {"a close during the header: the reply is handled with the lines so far",
        Replying("HTTP/1.0 200 OK\r\nContent-Length: 4\r\nX-Cut: par"), std::nullopt, std::nullopt},
       {"a byte every 100 ms: slow, but whole",
-       [](TScriptedServer& server) {
+       [](TScriptedServer& scripted) {
          TScriptedAnswer slow = Answer("HTTP/1.0 200\n\nok");  // short, so the row takes about 1.6 s
          slow.MillisecondsPerByte = 100;
-         server.AddConnection({slow});
-         return server.Url("/");
+         scripted.AddConnection({slow});
+         return scripted.Url("/");
        },
        std::nullopt, "ok"},
       {"10,000 header lines: 255 are the header, the rest is body",

@@ -3,16 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
-#include <stdexcept>
 #include <typeinfo>
 
 #include "RecordingSessionHooks.h"
+#include "RefusingPort.h"
 #include "ScriptedServer.h"
 #include "http/HttpErrors.h"
 #include "http/TIdHTTP.h"
@@ -243,32 +239,6 @@ TEST_F(PostTest, KeepAliveRedirectToTheSameHostSharesTheConnection) {
   client.Post(server.Url("/first"), params, reply);
   EXPECT_EQ(server.ConnectionCount(), 2u);
 }
-
-// A port on 127.0.0.1 that refuses connections for as long as it lives: bound
-// but not listening, so no other socket can take it over meanwhile (a port
-// merely freed could be bound again before the connect).
-class TRefusingPort {
-public:
-  TRefusingPort() {
-    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      throw std::runtime_error("refusing port: cannot bind");
-    FPort = ntohs(address.sin_port);
-  }
-  ~TRefusingPort() { ::close(FFd); }
-  TRefusingPort(const TRefusingPort&) = delete;
-  TRefusingPort& operator=(const TRefusingPort&) = delete;
-  int Port() const { return FPort; }
-
-private:
-  int FFd = -1;
-  int FPort = 0;
-};
 
 struct TFailureCase {
   const char* Why;
