@@ -9,32 +9,28 @@ scripts/install-deps.sh
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
-# run_suite DIR [cmake options…] [-- build target]: configure, build, run ctest.
-run_suite() {
-  local dir="$1"; shift
-  local options=() target=all
-  while [ $# -gt 0 ]; do
-    if [ "$1" = "--" ]; then target="$2"; break; fi
-    options+=("$1"); shift
-  done
-  cmake -S . -B "$dir" "${options[@]}" >/dev/null
-  cmake --build "$dir" --target "$target" -j"$jobs"
-  # The desktop tests start X servers of their own: their stage runs them.
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 -LE desktop
+# Every build is a preset of CMakePresets.json, so a developer can repeat
+# any stage alone (cmake --workflow --preset asan). Here warnings in our own
+# code are errors.
+# run_stage PRESET: configure, build and run the preset's tests.
+run_stage() {
+  local preset="$1"
+  cmake --preset "$preset" -DPROJECT2_WERROR=ON
+  cmake --build --preset "$preset" -j"$jobs"
+  ctest --preset "$preset" -j"$jobs"
 }
 
-run_suite build-test
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DPROJECT2_SANITIZE="address;undefined" -DCMAKE_BUILD_TYPE=Debug
+# The plain suite and the same suite under ASan and UBSan. The desktop tests
+# start X servers of their own and run in a stage of their own.
+run_stage plain
+run_stage asan
 # The window on a desktop: each desktop test starts its own Xvfb with openbox
 # (scripts/desktop-session.sh), where boxes take the focus as for a user.
 # Xvfb and openbox are never instrumented, only the program is.
-ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 300 -L desktop
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300 -L desktop
+ctest --preset plain-desktop -j"$jobs"
+ctest --preset asan-desktop -j"$jobs"
 # The fuzz targets, built with clang, replay their seed corpora once.
-CC=clang CXX=clang++ \
-  run_suite build-fuzz -DPROJECT2_BUILD_FUZZERS=ON -DPROJECT2_BUILD_TESTS=OFF -- fuzzers
+run_stage fuzz
 # Then a short fresh run of each, a minute in all; what they find new stays
 # in a scratch folder, the seeds are only read.
 for target in url reply cookies gif png jpeg; do
@@ -58,8 +54,5 @@ done
 # Qt's pool threads are often still on their way out then, having been
 # joined but not yet gone, and all of ours are joined before the exit, so
 # that second only made a close take 1000 ms more now and then:
-# atexit_sleep_ms=0.
-cmake -S . -B build-tsan -DPROJECT2_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j"$jobs"
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 atexit_sleep_ms=0" \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 -L threads --no-tests=error
+# atexit_sleep_ms=0 (set in the preset).
+run_stage tsan
