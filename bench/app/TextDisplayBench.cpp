@@ -12,6 +12,7 @@
 //
 // Usage: text_display_bench [cap seconds for one run, default 60]
 #include "Unit2.h"
+#include "ProcessFigures.h"
 #include "platform/TApplication.h"
 #include "platform/TMemo.h"
 #include "platform/TMemoryStream.h"
@@ -89,15 +90,6 @@ const TCase Cases[] = {
     {"200 MiB, first byte zero", 200 * MiB, FillZeroFirst},
 };
 
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length);
-  return -1;
-}
-
 // Starts the peak of resident memory afresh at the current figure.
 void ResetPeak() {
   std::ofstream clear("/proc/self/clear_refs");
@@ -168,7 +160,7 @@ int RunChild(bool plain, const TCase& c) {
   Settle();
   TWatch watch(pane);
 
-  const long startKiB = StatusKiB("VmRSS:");
+  const long startKiB = ProcessFigures::StatusKiB("VmRSS:");
   ResetPeak();
   auto* reply = new TMemoryStream;
   c.Fill(*reply, c.Bytes);
@@ -180,10 +172,10 @@ int RunChild(bool plain, const TCase& c) {
   else
     form.HandleReply(nullptr, *reply);
   const double shown = watch.UntilAnswering(start);
-  const double during = static_cast<double>(StatusKiB("VmHWM:") - startKiB) * 1024 / body;
+  const double during = static_cast<double>(ProcessFigures::StatusKiB("VmHWM:") - startKiB) * 1024 / body;
   delete reply;  // the worker's release, done here
   Settle();
-  const double after = static_cast<double>(StatusKiB("VmRSS:") - startKiB) * 1024 / body;
+  const double after = static_cast<double>(ProcessFigures::StatusKiB("VmRSS:") - startKiB) * 1024 / body;
 
   QWidget* keys = plain ? static_cast<QWidget*>(&plainEdit) : static_cast<QWidget*>(form.memoHTML);
   keys->setFocus();

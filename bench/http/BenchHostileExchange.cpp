@@ -14,17 +14,9 @@
 #include <string>
 
 #include "HostileExchangeRows.h"
+#include "ProcessFigures.h"
 
 namespace {
-
-long StatusKiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-  }
-  return -1;
-}
 
 struct TChildRun {
   double Milliseconds = 0;
@@ -39,11 +31,11 @@ TChildRun PostInAChild(const std::string& url) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeFds[0]);
-    const long before = StatusKiB("VmRSS:");
+    const long before = ProcessFigures::StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     const std::string outcome = PostForOutcome(url);
     run.Milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    run.PeakGrowthKiB = StatusKiB("VmHWM:") - before;
+    run.PeakGrowthKiB = ProcessFigures::StatusKiB("VmHWM:") - before;
     std::snprintf(run.Outcome, sizeof run.Outcome, "%s", outcome.c_str());
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &run, sizeof run);
     ::_exit(0);

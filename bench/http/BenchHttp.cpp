@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "http/FormBody.h"
+#include "ProcessFigures.h"
 #include "http/TIdHTTP.h"
 
 namespace {
@@ -78,15 +79,6 @@ void SendAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-long StatusKiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-  }
-  return -1;
-}
-
 struct TRun {
   double Seconds = 0;
   double PeakGrowthMiB = 0;
@@ -100,7 +92,7 @@ TRun RunOurClient(const std::string& url) {
   if (child == 0) {
     ::close(pipeFds[0]);
     TRun run;
-    const long before = StatusKiB("VmRSS:");
+    const long before = ProcessFigures::StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     {
       TIdHTTP client;
@@ -111,7 +103,7 @@ TRun RunOurClient(const std::string& url) {
       run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       run.Ok = static_cast<std::size_t>(reply.Size()) == BodySize && reply.Memory()[BodySize - 1] ==
                                                                             static_cast<char>('a' + (ChunkSize - 1) % 26);
-      run.PeakGrowthMiB = static_cast<double>(StatusKiB("VmHWM:") - before) / 1024.0;
+      run.PeakGrowthMiB = static_cast<double>(ProcessFigures::StatusKiB("VmHWM:") - before) / 1024.0;
     }
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &run, sizeof run);
     ::_exit(0);

@@ -4,7 +4,7 @@
 // sent and shown. Plus the stalls that only an abort ends, and chunk sizes
 // that must never be trusted for memory.
 
-#include "../platform/ErrorBoxRecorder.h"
+#include "PostingWindowTest.h"
 #include "RefusingPort.h"
 #include "SampleThread.h"
 #include "ScriptedServer.h"
@@ -63,22 +63,10 @@ std::string ManyHeaderLines(int count) {
   return lines;
 }
 
-class FaultTable : public ::testing::Test {
+class FaultTable : public PostingWindowTest {
 protected:
-  void SetUp() override {
-    form = std::make_unique<TForm1>();
-    form->show();
-    form->vledtParam->AppendLine("a=1");
-  }
-  void Post(const std::string& url) {
-    form->edtURL->setText(QString::fromStdString(url));
-    form->btnGet->click();
-  }
-
-  TErrorBoxRecorder boxes;
   TScriptedServer server;
   TRefusingPort refusing;
-  std::unique_ptr<TForm1> form;
 };
 
 TEST_F(FaultTable, EachFaultEndsInItsOutcomeAndTheNextPostIsSent) {

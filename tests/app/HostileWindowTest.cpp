@@ -5,8 +5,9 @@
 // while the worker waits for a resolver that does not answer ends the
 // process within a second.
 
-#include "../platform/ErrorBoxRecorder.h"
+#include "CookieFlood.h"
 #include "EndlessServer.h"
+#include "PostingWindowTest.h"
 #include "ProcessFigures.h"
 #include "ScriptedServer.h"
 #include "Unit2.h"
@@ -55,21 +56,7 @@ std::function<std::string(TServers&)> Typed(std::string path) {
   return [path](TServers& s) { return s.Scripted.Url("") + path; };
 }
 
-class HostileWindow : public ::testing::Test {
-protected:
-  void SetUp() override {
-    form = std::make_unique<TForm1>();
-    form->show();
-    form->vledtParam->AppendLine("a=1");
-  }
-  void Post(const std::string& url) {
-    form->edtURL->setText(QString::fromStdString(url));
-    form->btnGet->click();
-  }
-
-  TErrorBoxRecorder boxes;
-  std::unique_ptr<TForm1> form;
-};
+using HostileWindow = PostingWindowTest;
 
 TEST_F(HostileWindow, EachRowEndsInItsOutcomeAndTheNextPostIsShown) {
   const TWindowRow rows[] = {
@@ -142,16 +129,9 @@ TEST_F(HostileWindow, EachRowEndsInItsOutcomeAndTheNextPostIsShown) {
 }
 
 TEST_F(HostileWindow, ACookieFloodLeavesTheNextPostSmall) {
-  constexpr int Replies = 15;
-  constexpr int CookiesPerReply = 250;
+  using CookieFlood::Replies;
   TScriptedServer server;
-  for (int reply = 0; reply < Replies; ++reply) {
-    std::string head = reply + 1 < Replies ? "HTTP/1.0 302 Found\r\nLocation: /r" + std::to_string(reply + 1) + "\r\n"
-                                           : std::string("HTTP/1.0 200 OK\r\n");
-    for (int c = 0; c < CookiesPerReply; ++c)
-      head += "Set-Cookie: r" + std::to_string(reply) + "c" + std::to_string(c) + "=" + std::string(1000, 'v') + "\r\n";
-    server.Reply(head + "Content-Length: 5\r\n\r\nflood");
-  }
+  CookieFlood::Script(server, "flood");
   Post(server.Url("/r0"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "flood"; }, 10000));
   server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nlater");

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "CookieFlood.h"
 #include "EndlessServer.h"
 #include "ProcessFigures.h"
 #include "ScriptedServer.h"
@@ -221,17 +222,10 @@ TEST(HostileServer, EachRowEndsInItsOutcomeWithinBoundedMemory) {
 // all. The store keeps 50 per domain, so every later request carries at most
 // 50 of them.
 TEST(HostileServer, ACookieFloodLeavesLaterRequestsSmall) {
-  constexpr int Replies = 15;
-  constexpr int CookiesPerReply = 250;
+  using CookieFlood::Replies;
   constexpr std::size_t RequestLimit = 64 * 1024;
   TScriptedServer server;
-  for (int reply = 0; reply < Replies; ++reply) {
-    std::string head = reply + 1 < Replies ? "HTTP/1.0 302 Found\r\nLocation: /r" + std::to_string(reply + 1) + "\r\n"
-                                           : std::string("HTTP/1.0 200 OK\r\n");
-    for (int c = 0; c < CookiesPerReply; ++c)
-      head += "Set-Cookie: r" + std::to_string(reply) + "c" + std::to_string(c) + "=" + std::string(1000, 'v') + "\r\n";
-    server.Reply(head + "Content-Length: 2\r\n\r\nok");
-  }
+  CookieFlood::Script(server, "ok");
   for (int later = 0; later < 3; ++later) server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
   TIdHTTP client;
   client.HandleRedirects = true;
