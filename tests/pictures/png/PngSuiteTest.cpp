@@ -106,7 +106,8 @@ TEST(PngSuite, FilesWithoutGammaMatchLibpngsOwnDecoder) {
 Bytes WithoutChunk(const Bytes& file, const char* type) {
   Bytes out(file.begin(), file.begin() + 8);
   for (std::size_t at = 8; at + 12 <= file.size();) {
-    const std::size_t length = (std::size_t{file[at]} << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+    const std::size_t length = (std::size_t{file[at]} << 24) | (std::size_t{file[at + 1]} << 16) |
+                               (std::size_t{file[at + 2]} << 8) | std::size_t{file[at + 3]};
     const std::size_t end = at + 12 + length;
     if (!std::equal(type, type + 4, file.begin() + static_cast<std::ptrdiff_t>(at + 4))) {
       out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(end));
