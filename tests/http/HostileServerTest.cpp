@@ -268,6 +268,12 @@ public:
     Changed.notify_all();
     Changed.wait_for(lock, 5s, [] { return Waiting == 0; });
   }
+  // Each run starts stalled again; a release of an earlier run (or of a
+  // repeated test) would otherwise let the look-up answer at once.
+  static void Stall() {
+    std::unique_lock lock(Lock);
+    Released = false;
+  }
   static bool WaitUntilAsked() {
     std::unique_lock lock(Lock);
     return Changed.wait_for(lock, 5s, [] { return Waiting > 0; });
@@ -299,6 +305,7 @@ struct TLookupRestorer {
 
 TEST(HostileServer, AnAbortLeavesALookupThatDoesNotAnswerBehind) {
   TLookupRestorer restore;
+  TStalledResolver::Stall();
   SetHostLookupFunction(&TStalledResolver::Lookup);
   TIdHTTP client;
   TMemoryStream reply;
