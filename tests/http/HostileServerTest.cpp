@@ -348,6 +348,13 @@ TEST(HostileServer, ALookupOnItsOwnThreadGivesWhatTheResolverGives) {
 
   SetHostLookupFunction(&NoNameResolves);
   EXPECT_EQ(PostOnce(client, "http://unknown.test/").Failure, "Socket Error # 11001\r\nHost not found.");
+  // The look-up thread lets go of its share of the look-up's event
+  // descriptor only after it has woken the post, so the count may lag the
+  // post's end by a moment; a descriptor that leaks never comes back.
+  const auto settled = Clock::now() + 5s;
+  while (ProcessFigures::OpenDescriptors() > descriptorsBefore && Clock::now() < settled) {
+    std::this_thread::sleep_for(1ms);
+  }
   EXPECT_LE(ProcessFigures::OpenDescriptors(), descriptorsBefore) << "a look-up left a descriptor open";
 }
 
