@@ -9,7 +9,7 @@ std::size_t TDeadlineByteSource::Receive(char* target, std::size_t capacity, int
   if (!FDeadline) return FInner.Receive(target, capacity, waitMilliseconds);
   // Rounded up, so the last fraction of a millisecond still waits instead of
   // turning into a wait without limit (< 0) or a busy poll (0).
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*FDeadline - TClock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*FDeadline - FNow()).count();
   if (left <= 0) throw EIdReadTimeout();
   const int limit = static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
   return FInner.Receive(target, capacity, waitMilliseconds < 0 ? limit : std::min(waitMilliseconds, limit));

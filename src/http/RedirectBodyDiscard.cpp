@@ -46,8 +46,7 @@ private:
 
 bool DiscardRedirectBody(TReplyReader& reader, TDeadlineByteSource& deadline, const TReplyHeader& header) {
   if (reader.SawClose()) return false;
-  deadline.SetDeadline(TDeadlineByteSource::TClock::now() +
-                       std::chrono::milliseconds(HttpLimits::RedirectBodyDiscardMilliseconds));
+  deadline.SetDeadline(deadline.Now() + std::chrono::milliseconds(HttpLimits::RedirectBodyDiscardMilliseconds));
   bool complete = false;
   try {
     TBoundedDiscardSink discard(HttpLimits::MaxRedirectBodyBytes);

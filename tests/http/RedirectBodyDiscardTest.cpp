@@ -17,18 +17,34 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A clock that moves only when the test (or its source) moves it.
+struct THandClock {
+  TDeadlineByteSource::TClock::time_point At{};
+  TDeadlineByteSource::TNow Now() {
+    return [this] { return At; };
+  }
+};
+
 // Serves fixed bytes, then reports a close; records the wait limit of each
-// receive, and can stall (time out) once its bytes are out.
+// receive, and can stall (time out) once its bytes are out. With a hand
+// clock, each receive takes `step` of its time and hands out at most
+// `piece` bytes, as a server that trickles.
 class TRecordingSource : public TByteSource {
 public:
   TRecordingSource(std::string bytes, bool stallAtEnd) : FBytes(std::move(bytes)), FStallAtEnd(stallAtEnd) {}
+  void Trickle(THandClock& clock, std::chrono::milliseconds step, std::size_t piece) {
+    FClock = &clock;
+    FStep = step;
+    FPiece = piece;
+  }
   std::size_t Receive(char* target, std::size_t capacity, int waitMilliseconds) override {
     Waits.push_back(waitMilliseconds);
+    if (FClock) FClock->At += FStep;
     if (FAt == FBytes.size()) {
       if (FStallAtEnd) throw EIdReadTimeout();
       return 0;
     }
-    const std::size_t count = std::min(capacity, FBytes.size() - FAt);
+    const std::size_t count = std::min({capacity, FPiece, FBytes.size() - FAt});
     FBytes.copy(target, count, FAt);
     FAt += count;
     return count;
@@ -40,6 +56,9 @@ private:
   std::string FBytes;
   bool FStallAtEnd;
   std::size_t FAt = 0;
+  THandClock* FClock = nullptr;
+  std::chrono::milliseconds FStep{};
+  std::size_t FPiece = std::string::npos;
 };
 
 struct TDiscardCase {
@@ -89,17 +108,19 @@ TEST(DiscardRedirectBody, ReadsNoMoreThanTheLimitAndOneByte) {
 }
 
 TEST(DiscardRedirectBody, EveryWaitGetsOnlyWhatIsLeftOfTheBound) {
-  // Longer than the reader's buffer, so the body needs receives of its own.
+  // 10 pieces of 10000 bytes, each receive taking 300 ms of the hand clock:
+  // the whole body fits in the 4 s, but only if every wait shrinks.
+  THandClock clock;
   TRecordingSource slow(Redirect("Content-Length: 100000\r\n", std::string(100000, 'x')), true);
-  TDeadlineByteSource slowDeadline(slow);
+  slow.Trickle(clock, 300ms, 10000);
+  TDeadlineByteSource slowDeadline(slow, clock.Now());
   TReplyReader slowReader(slowDeadline);
   const TReplyHeader slowHeader = slowReader.ReadHeader();
   slow.Waits.clear();
   EXPECT_TRUE(DiscardRedirectBody(slowReader, slowDeadline, slowHeader));
   ASSERT_FALSE(slow.Waits.empty());
-  for (const int wait : slow.Waits) {
-    EXPECT_GT(wait, 3000) << "a wait limited by what is left of 4 s";
-    EXPECT_LE(wait, 4000);
+  for (std::size_t i = 0; i < slow.Waits.size(); ++i) {
+    EXPECT_EQ(slow.Waits[i], 4000 - 300 * static_cast<int>(i)) << "receive " << i << " waits what is left of 4 s";
   }
   // After the discard, waits are without limit again.
   slow.Waits.clear();
@@ -107,6 +128,20 @@ TEST(DiscardRedirectBody, EveryWaitGetsOnlyWhatIsLeftOfTheBound) {
   EXPECT_THROW(slowDeadline.Receive(&byte, 1, -1), EIdReadTimeout);  // the source stalls at its end
   ASSERT_EQ(slow.Waits.size(), 1u);
   EXPECT_EQ(slow.Waits[0], -1);
+}
+
+TEST(DiscardRedirectBody, ABodyTricklingPastTheTimeBoundCostsTheConnection) {
+  // Each receive takes a full second: four of them use up the 4 s, and the
+  // fifth is not even asked for, however much body is still to come.
+  THandClock clock;
+  TRecordingSource trickle(Redirect("Content-Length: 100000\r\n", std::string(100000, 'x')), true);
+  trickle.Trickle(clock, 1000ms, 10000);
+  TDeadlineByteSource deadline(trickle, clock.Now());
+  TReplyReader reader(deadline);
+  const TReplyHeader header = reader.ReadHeader();
+  trickle.Waits.clear();
+  EXPECT_FALSE(DiscardRedirectBody(reader, deadline, header));
+  EXPECT_EQ(trickle.Waits, (std::vector<int>{4000, 3000, 2000, 1000}));
 }
 
 TEST(DeadlineByteSource, PastTheDeadlineFailsWithoutWaiting) {
