@@ -18,6 +18,10 @@ struct THostileRow {
   std::function<void(TScriptedServer&)> Arrange;
   std::string Outcome;  // "reply: <body>" or "fails: <message>"
   std::size_t Connections;
+  // The client must have given up on the first connection before this many
+  // answer bytes went out on it (npos: no such bound); a lost time bound shows
+  // as a connection the server could send all of its bytes down.
+  std::size_t FirstConnectionSendsFewerThan;
 };
 
 // One post of the line "a=1", redirects followed; the outcome as in THostileRow.
@@ -53,6 +57,8 @@ inline std::vector<THostileRow> HostileRows() {
       server.Reply(ok("new connection"));
     };
   };
+  const std::string trickledHead = "HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 100\r\n\r\n";
+  constexpr std::size_t any = std::string::npos;
   return {
       {"100 Continue for ever, each with a new cookie",
        [](TScriptedServer& server) {
@@ -63,10 +69,9 @@ inline std::vector<THostileRow> HostileRows() {
          // differently instead of hanging the test.
          server.AddConnection({interims});
        },
-       "fails: More than 10 interim replies to one request.", 1},
+       "fails: More than 10 interim replies to one request.", 1, any},
       {"a redirect body that trickles a byte every 300 ms (100 bytes announced)",
-       [ok](TScriptedServer& server) {
-         const std::string head = "HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 100\r\n\r\n";
+       [ok, head = trickledHead](TScriptedServer& server) {
          TScriptedAnswer trickle;
          trickle.Bytes = head + std::string(100, 'x');
          trickle.MillisecondsPerByte = 300;
@@ -74,16 +79,16 @@ inline std::vector<THostileRow> HostileRows() {
          server.AddConnection({trickle});
          server.Reply(ok("after the trickle"));
        },
-       "reply: after the trickle", 2},
+       "reply: after the trickle", 2, trickledHead.size() + 100},
       {"a keep-alive redirect body of 64 MiB: dropped past 1 MiB, the redirect still followed", bigRedirect(64 << 20),
-       "reply: new connection", 2},
+       "reply: new connection", 2, any},
       {"a keep-alive redirect body of 512 KiB is read to its end and the connection kept", bigRedirect(512 << 10),
-       "reply: same connection", 1},
+       "reply: same connection", 1, any},
       {"redirects for ever: the 15th ends the post with nothing delivered",
        [](TScriptedServer& server) {
          for (int i = 0; i < 20; ++i)
            server.Reply("HTTP/1.0 302 Found\r\nLocation: /r" + std::to_string(i + 1) + "\r\nContent-Length: 0\r\n\r\n");
        },
-       "reply: ", 15},
+       "reply: ", 15, any},
   };
 }

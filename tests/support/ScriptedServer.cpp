@@ -80,6 +80,11 @@ std::vector<std::vector<std::string>> TScriptedServer::Connections() const {
   return FConnections;
 }
 
+std::vector<std::size_t> TScriptedServer::BytesSent() const {
+  std::lock_guard lock(FMutex);
+  return FBytesSent;
+}
+
 std::size_t TScriptedServer::ConnectionCount() const {
   std::lock_guard lock(FMutex);
   return FConnectionCount;
@@ -140,7 +145,10 @@ void TScriptedServer::AcceptLoop() {
       FScripts.pop_front();
     }
     const std::size_t index = FConnectionCount++;
-    if (FRecording) FConnections.emplace_back();
+    if (FRecording) {
+      FConnections.emplace_back();
+      FBytesSent.push_back(0);
+    }
     FChanged.notify_all();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([this, fd, index, done, script = std::move(script)] {
@@ -164,6 +172,11 @@ void TScriptedServer::Record(std::size_t index, std::string request) {
   if (!FRecording || index >= FConnections.size()) return;
   FConnections[index].push_back(request);
   FRequests.push_back(std::move(request));
+}
+
+void TScriptedServer::CountSent(std::size_t index, std::size_t count) {
+  std::lock_guard lock(FMutex);
+  if (index < FBytesSent.size()) FBytesSent[index] += count;
 }
 
 bool TScriptedServer::ReadRequest(int fd, std::string& pending, std::string& request) {
@@ -193,7 +206,7 @@ bool TScriptedServer::ReadRequest(int fd, std::string& pending, std::string& req
   }
 }
 
-bool TScriptedServer::SendAnswer(int fd, const TScriptedAnswer& answer) {
+bool TScriptedServer::SendAnswer(int fd, std::size_t index, const TScriptedAnswer& answer) {
   const std::size_t count = std::min(answer.CloseAfter, answer.Bytes.size());
   const std::size_t atOnce = answer.MillisecondsPerByte > 0 ? std::min(answer.TrickleAfter, count) : count;
   std::size_t sent = 0;
@@ -209,6 +222,7 @@ bool TScriptedServer::SendAnswer(int fd, const TScriptedAnswer& answer) {
       if (n <= 0) return false;
       sent += static_cast<std::size_t>(n);
       piece -= static_cast<std::size_t>(n);
+      CountSent(index, static_cast<std::size_t>(n));
     }
   }
   return count == answer.Bytes.size();
@@ -224,7 +238,7 @@ void TScriptedServer::Serve(int fd, std::size_t index, TConnectionScript script)
       if (!request.empty()) Record(index, std::move(request));
       if (!whole) return;
     }
-    if (!SendAnswer(fd, answer)) return;
+    if (!SendAnswer(fd, index, answer)) return;
     if (answer.Hold) {
       WaitFor(FWakeFd, POLLIN, std::chrono::minutes(1));
       return;

@@ -67,6 +67,10 @@ public:
   // The requests of each connection, connections in the order accepted.
   std::vector<std::vector<std::string>> Connections() const;
   std::size_t ConnectionCount() const;
+  // The answer bytes that went out on each connection, connections in the
+  // order accepted: a client that gives up on a trickled answer leaves its
+  // connection short of the script's bytes.
+  std::vector<std::size_t> BytesSent() const;
   // True when at least `count` requests have arrived within `timeout`.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
   // True when at least `count` connections were accepted within `timeout`.
@@ -87,10 +91,11 @@ private:
   void AcceptLoop();
   void Serve(int fd, std::size_t index, TConnectionScript script);
   bool ReadRequest(int fd, std::string& pending, std::string& request);
-  bool SendAnswer(int fd, const TScriptedAnswer& answer);
+  bool SendAnswer(int fd, std::size_t index, const TScriptedAnswer& answer);
   // Waits until `fd` has `events` or the server stops; false on stop/time-out.
   bool WaitFor(int fd, short events, std::chrono::milliseconds limit);
   void Record(std::size_t index, std::string request);
+  void CountSent(std::size_t index, std::size_t count);
 
   int FListenFd = -1;
   int FWakeFd = -1;  // eventfd: readable once Stop() was called
@@ -103,6 +108,7 @@ private:
   std::deque<TConnectionScript> FScripts;
   std::vector<std::string> FRequests;
   std::vector<std::vector<std::string>> FConnections;
+  std::vector<std::size_t> FBytesSent;  // one per connection in FConnections
   // One thread per connection; a finished one is joined when the next
   // connection comes, so a long run holds no dead threads' stacks.
   struct TServing {
