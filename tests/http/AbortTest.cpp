@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "ScriptedServer.h"
 #include "UnansweredListener.h"
@@ -15,19 +19,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An abort ends the post within milliseconds; only one that is lost comes
-// near this bound, which a loaded machine does not reach. It lies below the
-// 4 s limit of a redirect body, which a lost abort would fall back to.
-constexpr auto HangBound = 3s;
-
 struct TAbortOutcome {
   std::string Message;  // of the failure that ended the post; "returned" or "still running" otherwise
-  std::chrono::milliseconds Took{};
+  bool RequestsArrived = false;  // the requests wanted first reached the server before the abort
 };
 
-// Starts a post of `url` on its own thread, aborts it after `delay` and
-// reports how the post ended and how long after the abort it took.
-TAbortOutcome PostAndAbort(TIdHTTP& client, const std::string& url, std::chrono::milliseconds delay) {
+// Starts a post of `url` on its own thread, waits until `server` has
+// `requestsFirst` requests and `delay` more (the post is then in its blocking
+// point), aborts it and reports how the post ended. Only a lost abort comes
+// near the bound of 5 s: a hang detector, not a speed figure.
+TAbortOutcome PostAndAbort(TIdHTTP& client, const std::string& url, TScriptedServer& server,
+                           std::size_t requestsFirst, std::chrono::milliseconds delay) {
   TMemoryStream reply;
   auto post = std::async(std::launch::async, [&] {
     TStringList params;
@@ -39,12 +41,11 @@ TAbortOutcome PostAndAbort(TIdHTTP& client, const std::string& url, std::chrono:
       return e.Message();
     }
   });
-  std::this_thread::sleep_for(delay);
-  const auto aborted = std::chrono::steady_clock::now();
-  client.Abort();
   TAbortOutcome outcome;
+  outcome.RequestsArrived = server.WaitForRequests(requestsFirst, 5s);
+  std::this_thread::sleep_for(delay);
+  client.Abort();
   outcome.Message = post.wait_for(5s) == std::future_status::ready ? post.get() : "still running";
-  outcome.Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - aborted);
   return outcome;
 }
 
@@ -59,8 +60,8 @@ struct TBlockingPoint {
   const char* Why;
   // Sets up the server (or listener) and returns the URL to post to.
   std::function<std::string(TScriptedServer&, std::unique_ptr<TUnansweredListener>&)> Arrange;
-  std::chrono::milliseconds AbortAfter;
-  std::size_t RequestsSent;  // before the abort came
+  std::chrono::milliseconds AbortAfter;  // after the requests sent first
+  std::size_t RequestsSent;             // before the abort came, and no more after it
 };
 
 TEST(Abort, EndsThePostAtEachBlockingPoint) {
@@ -92,6 +93,8 @@ TEST(Abort, EndsThePostAtEachBlockingPoint) {
          return server.Url("/");
        },
        300ms, 1},
+      // A lost abort would end at the discard's 4 s limit, inside the hang
+      // bound; the discard's own test checks that it lets an abort through.
       {"throwing away a redirect body that stops coming (its own limit is 4 s)",
        [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
          server.AddConnection({Held("HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 100\r\n\r\npart")});
@@ -105,10 +108,15 @@ TEST(Abort, EndsThePostAtEachBlockingPoint) {
     const std::string url = point.Arrange(server, listener);
     TIdHTTP client;
     client.HandleRedirects = true;
-    const TAbortOutcome outcome = PostAndAbort(client, url, point.AbortAfter);
+    const TAbortOutcome outcome = PostAndAbort(client, url, server, point.RequestsSent, point.AbortAfter);
+    EXPECT_TRUE(outcome.RequestsArrived) << point.Why;
     EXPECT_EQ(outcome.Message, "The form post was aborted.") << point.Why;
-    EXPECT_LT(outcome.Took, HangBound) << point.Why;
-    EXPECT_EQ(server.Requests().size(), point.RequestsSent) << point.Why;
+    // Nothing after the abort: no redirect followed, no request repeated.
+    const std::vector<std::string> requests = server.Requests();
+    EXPECT_EQ(requests.size(), point.RequestsSent) << point.Why;
+    for (const std::string& request : requests) {
+      EXPECT_EQ(request.find(" /next "), std::string::npos) << point.Why << ": the redirect was followed";
+    }
   }
 }
 

@@ -144,6 +144,30 @@ TEST(DiscardRedirectBody, ABodyTricklingPastTheTimeBoundCostsTheConnection) {
   EXPECT_EQ(trickle.Waits, (std::vector<int>{4000, 3000, 2000, 1000}));
 }
 
+// Hands out its bytes, then reports an abort, as a socket does once Abort()
+// has woken its wait.
+class TAbortedSource : public TRecordingSource {
+public:
+  explicit TAbortedSource(std::string bytes) : TRecordingSource(bytes, false), FSize(bytes.size()) {}
+  std::size_t Receive(char* target, std::size_t capacity, int waitMilliseconds) override {
+    if (HandedOut() == FSize) throw EIdPostAborted();
+    return TRecordingSource::Receive(target, capacity, waitMilliseconds);
+  }
+
+private:
+  std::size_t FSize;
+};
+
+TEST(DiscardRedirectBody, AnAbortEndsTheDiscardAndThePost) {
+  // Swallowed like a slow body, the abort would cost only the connection and
+  // the post would wait out the 4 s before it noticed.
+  TAbortedSource source(Redirect("Content-Length: 100\r\n", "part"));
+  TDeadlineByteSource deadline(source);
+  TReplyReader reader(deadline);
+  const TReplyHeader header = reader.ReadHeader();
+  EXPECT_THROW(DiscardRedirectBody(reader, deadline, header), EIdPostAborted);
+}
+
 TEST(DeadlineByteSource, PastTheDeadlineFailsWithoutWaiting) {
   TRecordingSource source("abc", false);
   TDeadlineByteSource deadline(source);
