@@ -188,7 +188,9 @@ bool TReplyReader::Fill() {
     FEnd -= FStart;
     FStart = 0;
   }
-  const std::size_t got = FSource.Receive(FBuffer.data() + FEnd, FBuffer.size() - FEnd, FWaitMilliseconds);
+  // The reader sets no wait limit of its own (-1): a bound on the time comes
+  // from its source, as the redirect discard's deadline.
+  const std::size_t got = FSource.Receive(FBuffer.data() + FEnd, FBuffer.size() - FEnd, -1);
   if (got == 0) {
     FClosed = true;
     return false;
@@ -259,7 +261,7 @@ std::size_t TReplyReader::ReadBytes(std::size_t count, TBodySink& sink) {
     }
     if (FClosed) break;
     const std::size_t piece = sink.Fit(std::min(remaining, HttpLimits::BodyReadPiece));
-    const std::size_t got = FSource.Receive(sink.Room(piece), piece, FWaitMilliseconds);
+    const std::size_t got = FSource.Receive(sink.Room(piece), piece, -1);
     if (got == 0) {
       FClosed = true;
       break;

@@ -125,8 +125,6 @@ class TReplyReader {
 public:
   explicit TReplyReader(TByteSource& source);
 
-  // Each wait for data: < 0 without limit.
-  void SetWaitLimit(int milliseconds) { FWaitMilliseconds = milliseconds; }
   // True once the source reported a close.
   bool SawClose() const { return FClosed; }
 
@@ -149,7 +147,6 @@ private:
   std::vector<char> FBuffer;
   std::size_t FStart = 0;  // unread bytes are FBuffer[FStart, FEnd)
   std::size_t FEnd = 0;
-  int FWaitMilliseconds = -1;
   bool FClosed = false;
 };
 
