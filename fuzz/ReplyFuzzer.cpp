@@ -5,8 +5,8 @@
 //
 // The input is then read again as a kept-alive connection would be, several
 // replies one after the other on one reader, the first body into the reply
-// buffer (as the final reply's) and the later ones thrown away (as a
-// redirect's). The reply buffer must get exactly the bytes the plain read got.
+// buffer (as the final reply's) and the later ones thrown away by the
+// client's own redirect discard. The reply buffer must get exactly the bytes the plain read got.
 //
 // The header then makes the next request as the client would: its Location
 // is merged into the current URL, and its Set-Cookie values go into a cookie
@@ -17,9 +17,11 @@
 // a small limit, which must fail exactly when the body is longer than it.
 
 #include "RequestHeadInvariant.h"
+#include "http/DeadlineByteSource.h"
 #include "http/HttpErrors.h"
 #include "http/Url.h"
 #include "http/cookies/TCookieStore.h"
+#include "http/RedirectBodyDiscard.h"
 #include "http/ReplyDecision.h"
 #include "http/ReplyReader.h"
 #include "platform/TMemoryStream.h"
@@ -115,7 +117,10 @@ std::optional<std::string> ReadPlain(std::string_view input) {
 
 std::optional<std::string> ReadKeptAlive(std::string_view input) {
   TMemoryByteSource source(input);
-  TReplyReader reader(source);
+  // A clock that stands still: the discard's time bound never cuts a run
+  // short, so a run depends on its input alone.
+  TDeadlineByteSource deadline(source, [] { return TDeadlineByteSource::TClock::time_point{}; });
+  TReplyReader reader(deadline);
   std::optional<std::string> first;
   try {
     for (int i = 0; i < RepliesPerConnection && !reader.SawClose(); ++i) {
@@ -125,9 +130,8 @@ std::optional<std::string> ReadKeptAlive(std::string_view input) {
         TStreamSink sink(stream);
         reader.ReadBody(header, sink);
         first = std::string(stream.Memory() ? stream.Memory() : "", static_cast<std::size_t>(stream.Size()));
-      } else {
-        TDiscardSink sink;
-        reader.ReadBody(header, sink);
+      } else if (!DiscardRedirectBody(reader, deadline, header)) {
+        break;  // the client gives the connection up here
       }
     }
   } catch (const Exception&) {

@@ -174,11 +174,6 @@ std::string TStringSink::TakeText() {
   return std::move(FText);
 }
 
-char* TDiscardSink::Room(std::size_t count) {
-  if (FScratch.size() < count) FScratch.resize(count);
-  return FScratch.data();
-}
-
 TReplyReader::TReplyReader(TByteSource& source) : FSource(source), FBuffer(HttpLimits::ReceiveBufferSize) {}
 
 bool TReplyReader::Fill() {

@@ -66,7 +66,6 @@ public:
   std::size_t Fit(std::size_t wanted) const final;
   char* Room(std::size_t count) final;
   void Took(std::size_t count) final;
-  std::size_t Kept() const { return FKept; }
 
 protected:
   virtual char* Place(std::size_t count) = 0;
@@ -111,16 +110,6 @@ private:
   std::string FText;
   std::size_t FUsed = 0;
 };
-// Keeps nothing, so it needs no limit; a scratch piece is reused.
-class TDiscardSink : public TBodySink {
-public:
-  char* Room(std::size_t count) override;
-  void Took(std::size_t) override {}
-
-private:
-  std::vector<char> FScratch;
-};
-
 class TReplyReader {
 public:
   explicit TReplyReader(TByteSource& source);

@@ -104,7 +104,6 @@ void TEndlessServer::Answer(int fd) {
     if (!SendAll(fd, data.data(), n)) return;
     if (FReply.Chunked && !SendAll(fd, "\r\n", 2)) return;
     sent += n;
-    FSent += n;
   }
   if (FReply.Chunked && !SendAll(fd, "0\r\n\r\n", 5)) return;
   // The request's body may still be unread here; closing over unread bytes

@@ -25,8 +25,6 @@ public:
   TEndlessServer& operator=(const TEndlessServer&) = delete;
 
   std::string Url(const std::string& path = "/") const;
-  // Body bytes sent so far, over all connections.
-  std::size_t BodyBytesSent() const { return FSent.load(); }
   // Bytes of requests received so far, over all connections.
   std::size_t RequestBytes() const { return FReceived.load(); }
 
@@ -40,7 +38,6 @@ private:
   int FListenFd = -1;
   int FWakeFd = -1;
   int FPort = 0;
-  std::atomic<std::size_t> FSent{0};
   std::atomic<std::size_t> FReceived{0};
   std::thread FThread;
 };
