@@ -15,6 +15,10 @@ constexpr char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<
 // codes 0 to 32, the blank and every control character below it.
 constexpr bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// True when `text` holds a CR, LF or NUL: any of them would end a header
+// line, or cut it, on the wire.
+bool HoldsHeaderLineBreak(std::string_view text);
+
 // True when a and b are equal with the letter case of A-Z ignored.
 bool SameAsciiLetters(std::string_view a, std::string_view b);
 

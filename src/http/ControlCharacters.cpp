@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "http/AsciiText.h"
 #include "http/HttpErrors.h"
 
 bool IsUrlControlCharacter(char c) {
@@ -15,6 +16,5 @@ void RefuseUrlControlCharacters(std::string_view text, const char* part) {
 }
 
 void RefuseHeaderLineBreaks(std::string_view value, const char* header) {
-  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-    throw EIdControlCharacterInHeader(header);
+  if (HoldsHeaderLineBreak(value)) throw EIdControlCharacterInHeader(header);
 }

@@ -10,15 +10,11 @@
 
 namespace {
 
-bool HoldsHeaderBreaker(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
-
 bool IsExpired(const TCookie& cookie, std::time_t now) { return cookie.Expiry && *cookie.Expiry < now; }
 
 std::string FoldedAscii(std::string_view text) {
   std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::transform(folded.begin(), folded.end(), folded.begin(), LowerAscii);
   return folded;
 }
 
@@ -59,7 +55,7 @@ void StoreEachValueNamed(TCookieStore& store, std::string_view headerName, const
 }  // namespace
 
 bool MaySetCookie(const TCookie& cookie, std::string_view host) {
-  if (HoldsHeaderBreaker(cookie.Name) || HoldsHeaderBreaker(cookie.Value)) return false;
+  if (HoldsHeaderLineBreak(cookie.Name) || HoldsHeaderLineBreak(cookie.Value)) return false;
   if (CookieBytes(cookie) > CookieLimits::MaxCookieBytes) return false;
   return cookie.HostOnly || DomainMatches(host, cookie.Domain);
 }
