@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <initializer_list>
+#include <locale>
 #include <string>
 
 namespace {
@@ -13,7 +16,7 @@ struct TSameCase {
   bool Same;
 };
 
-TEST(SameAsciiLetters, Table) {
+void CheckSameAsciiLetters() {
   const TSameCase cases[] = {
       {"a header name in capitals", "LOCATION", "Location", true},
       {"the letter I, which a Turkish locale folds to a dotless i", "WWW-AUTHENTICATE", "www-authenticate", true},
@@ -29,6 +32,45 @@ TEST(SameAsciiLetters, Table) {
     EXPECT_EQ(SameAsciiLetters(c.A, c.B), c.Same) << c.Why;
     EXPECT_EQ(SameAsciiLetters(c.B, c.A), c.Same) << c.Why << " (swapped)";
   }
+}
+
+TEST(SameAsciiLetters, Table) { CheckSameAsciiLetters(); }
+
+// Sets the C and C++ process locales to the first of `names` the system has,
+// and puts both back however the test ends.
+class TProcessLocale {
+public:
+  explicit TProcessLocale(std::initializer_list<const char*> names)
+      : FCSaved(std::setlocale(LC_ALL, nullptr)), FCppSaved(std::locale()) {
+    for (const char* name : names) {
+      if (std::setlocale(LC_ALL, name)) {
+        std::locale::global(std::locale(name));
+        FName = name;
+        return;
+      }
+    }
+  }
+  ~TProcessLocale() {
+    std::locale::global(FCppSaved);
+    std::setlocale(LC_ALL, FCSaved.c_str());
+  }
+  TProcessLocale(const TProcessLocale&) = delete;
+  TProcessLocale& operator=(const TProcessLocale&) = delete;
+  // The locale set; empty when the system has none of them.
+  const std::string& Name() const { return FName; }
+
+private:
+  std::string FCSaved;
+  std::locale FCppSaved;
+  std::string FName;
+};
+
+TEST(SameAsciiLetters, TheTableHoldsUnderATurkishLocale) {
+  // There tolower('I') is not 'i' (a dotless i in ISO-8859-9, 'I' itself in
+  // UTF-8), so a fold through the C library would fail the letter I row.
+  TProcessLocale turkish({"tr_TR.UTF-8", "tr_TR.utf8", "tr_TR.ISO-8859-9", "tr_TR"});
+  if (turkish.Name().empty()) GTEST_SKIP() << "no Turkish locale on this system (locale -a)";
+  CheckSameAsciiLetters();
 }
 
 struct TTrimCase {
