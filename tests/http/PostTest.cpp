@@ -249,6 +249,9 @@ struct TFailureCase {
   // For a protocol failure: the status code and body text it carries.
   int ErrorCode = 0;
   std::string ErrorBody;
+  // When set, the post runs on a recording session (which refuses every
+  // 401) whose last call must be this; otherwise on the client's own.
+  std::function<std::string(const TScriptedServer&)> LastHookCall;
 };
 
 template <typename T>
@@ -264,39 +267,46 @@ TEST_F(PostTest, FailuresTable) {
   const std::string protocol = KindOf<EIdHTTPProtocolException>();
   const TFailureCase cases[] = {
       {"an error reply fails with its status line", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope", at("/"),
-       protocol, "HTTP/1.1 404 Not Found", 404, "nope"},
+       protocol, "HTTP/1.1 404 Not Found", 404, "nope", {}},
       {"a 500 carries its code and its body text", "HTTP/1.1 500 Oops\r\nContent-Length: 5\r\n\r\nbroke", at("/"),
-       protocol, "HTTP/1.1 500 Oops", 500, "broke"},
+       protocol, "HTTP/1.1 500 Oops", 500, "broke", {}},
       {"304 is no redirect", "HTTP/1.0 304 Not Modified\r\n\r\n", at("/"), protocol, "HTTP/1.0 304 Not Modified", 304,
-       ""},
+       "", {}},
       {"a 401 without credentials fails", "HTTP/1.0 401 Unauthorized\r\n\r\n", at("/"), protocol,
-       "HTTP/1.0 401 Unauthorized", 401, ""},
-      {"a refused 401 carries its page as the body text", "HTTP/1.0 401 Unauthorized\r\nContent-Length: 2\r\n\r\nno",
-       at("/"), protocol, "HTTP/1.0 401 Unauthorized", 401, "no"},
-      {"garbage status line", "garbage\r\n\r\n", at("/"), protocol, "garbage", -1, ""},
+       "HTTP/1.0 401 Unauthorized", 401, "", {}},
+      {"a refused 401 carries its page as the body text, the session having been asked over the socket",
+       "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 2\r\n\r\nno", at("/"),
+       protocol, "HTTP/1.0 401 Unauthorized", 401, "no",
+       [](const TScriptedServer& s) {
+         return "AcceptUnauthorized http|127.0.0.1|" + std::to_string(s.Port()) + " [Basic realm=\"x\"]";
+       }},
+      {"garbage status line", "garbage\r\n\r\n", at("/"), protocol, "garbage", -1, "", {}},
       {"https before anything is sent", "", fixed("HTTPS://127.0.0.1/"), KindOf<EIdIOHandlerPropInvalid>(),
-       "IOHandler value is not valid", 0, ""},
+       "IOHandler value is not valid", 0, "", {}},
       {"a redirect to https", "HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1/\r\n\r\n", at("/"),
-       KindOf<EIdIOHandlerPropInvalid>(), "IOHandler value is not valid", 0, ""},
-      {"relative first post", "", fixed("srv/form.cgi"), KindOf<EIdUnknownProtocol>(), "Unknown Protocol", 0, ""},
-      {"empty host", "", fixed("http:///x"), KindOf<EIdHostRequired>(), "", 0, ""},
-      {"port 0", "", fixed("http://127.0.0.1:0/"), KindOf<EIdPortRequired>(), "", 0, ""},
+       KindOf<EIdIOHandlerPropInvalid>(), "IOHandler value is not valid", 0, "", {}},
+      {"relative first post", "", fixed("srv/form.cgi"), KindOf<EIdUnknownProtocol>(), "Unknown Protocol", 0, "", {}},
+      {"empty host", "", fixed("http:///x"), KindOf<EIdHostRequired>(), "", 0, "", {}},
+      {"port 0", "", fixed("http://127.0.0.1:0/"), KindOf<EIdPortRequired>(), "", 0, "", {}},
       {"refused connect", "",
        [](const TScriptedServer&, const TRefusingPort& refusing) {
          return "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/";
        },
-       KindOf<EIdSocketError>(), "Socket Error # 10061\r\nConnection refused.", 0, ""},
-      {"close without answering", "", at("/"), KindOf<EIdConnClosedGracefully>(), "Connection Closed Gracefully.", 0, ""},
+       KindOf<EIdSocketError>(), "Socket Error # 10061\r\nConnection refused.", 0, "", {}},
+      {"close without answering", "", at("/"), KindOf<EIdConnClosedGracefully>(), "Connection Closed Gracefully.", 0, "", {}},
       {"close inside a chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", at("/"),
-       KindOf<EIdConnClosedGracefully>(), "Connection Closed Gracefully.", 0, ""},
+       KindOf<EIdConnClosedGracefully>(), "Connection Closed Gracefully.", 0, "", {}},
       {"an over-long reply line", "HTTP/1.0 200 OK\r\nX: " + std::string(20000, 'x') + "\r\n\r\n", at("/"),
-       KindOf<EIdReadLnMaxLineLengthExceeded>(), "Max line length exceeded.", 0, ""},
+       KindOf<EIdReadLnMaxLineLengthExceeded>(), "Max line length exceeded.", 0, "", {}},
   };
   for (const TFailureCase& c : cases) {
     TScriptedServer server;
     TRefusingPort refusing;
     if (!c.Reply.empty()) server.Reply(c.Reply);
-    TIdHTTP client;
+    const auto hooks = std::make_shared<THookRecord>();
+    std::unique_ptr<THttpSessionHooks> session;  // null: the client makes its own
+    if (c.LastHookCall) session = std::make_unique<TRecordingSessionHooks>(hooks);
+    TIdHTTP client(std::move(session));
     client.HandleRedirects = true;
     TStringList params;
     params.Add("a=1");
@@ -313,6 +323,10 @@ TEST_F(PostTest, FailuresTable) {
     } catch (const Exception& e) {
       EXPECT_EQ(typeid(e).name(), c.Kind) << c.Why;
       EXPECT_EQ(e.Message(), c.Message) << c.Why;
+    }
+    if (c.LastHookCall) {
+      ASSERT_FALSE(hooks->Calls.empty()) << c.Why;
+      EXPECT_EQ(hooks->Calls.back(), c.LastHookCall(server)) << c.Why;
     }
     if (c.Kind == KindOf<EIdIOHandlerPropInvalid>() && c.Reply.empty()) {
       EXPECT_EQ(server.ConnectionCount(), 0u) << c.Why;
