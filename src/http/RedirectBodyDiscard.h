@@ -9,7 +9,8 @@
 #include "http/ReplyReader.h"
 
 // Reads the body of `header` from `reader`, whose source is `deadline`, and
-// drops it. True when the body was read to its end and the connection is
-// still fit for the next request; false when it must be closed. An abort
-// (EIdPostAborted) goes through.
+// drops it. True when the body was read to its end; a body that runs until
+// the close ends with the connection closed all the same, so whether it is
+// fit for the next request is still the caller's to ask. False when it must
+// be closed. An abort (EIdPostAborted) goes through.
 bool DiscardRedirectBody(TReplyReader& reader, TDeadlineByteSource& deadline, const TReplyHeader& header);
