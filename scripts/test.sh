@@ -38,7 +38,7 @@ for target in url reply cookies gif png jpeg; do
   status=0
   build-fuzz/fuzz/${target}_fuzzer -max_total_time=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=60 \
     -print_final_stats=1 "$scratch" "fuzz/corpus/$target" >"$scratch.log" 2>&1 || status=$?
-  grep -E '^Done' "$scratch.log" | sed "s/^/fuzz $target: /"
+  grep -E '^Done' "$scratch.log" | sed "s/^/fuzz $target: /" || true  # a crashed run has no Done line
   if [ "$status" -ne 0 ]; then tail -n 40 "$scratch.log"; echo "fuzz target $target failed" >&2; exit 1; fi
   rm -rf "$scratch" "$scratch.log"
 done

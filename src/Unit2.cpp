@@ -110,9 +110,9 @@ void TForm1::FormDestroy(TObject*) {
   // The worker's destructor is the whole stop: it wakes the worker's pause,
   // aborts a post and gives up a delivery not yet begun, then waits for the
   // end while queued calls keep running.
+  // A "post ended" that the stop dropped leaves the busy pointer to
+  // FBusyCursor's own end.
   FWorker.reset();
-  // The stop drops the worker's last "post ended" if it had not run yet.
-  FBusyCursor.Show(false);
 }
 
 void TForm1::btnGetClick(TObject*) {

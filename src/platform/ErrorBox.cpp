@@ -114,8 +114,11 @@ QString WrapErrorBoxText(const QString& text, const QFont& font, int width, int 
   const QString shown = text.left(CutWithoutSplittingAPair(text, MaxShownCharacters));
   bool cut = shown.size() < text.size();
   static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
+  QStringList paragraphs = shown.split(lineBreak);
+  // A message that ends in a line break has no line after it to show.
+  if (paragraphs.size() > 1 && paragraphs.back().isEmpty()) paragraphs.removeLast();
   QStringList lines;
-  for (const QString& paragraph : shown.split(lineBreak)) {
+  for (const QString& paragraph : paragraphs) {
     if (lines.size() >= maxLines) {
       cut = true;
       break;

@@ -68,20 +68,27 @@ TEST(Delivery, GivingUpAQueuedCallEndsTheWaitWithoutRunningIt) {
 
 TEST(Delivery, QueuedCallsRunInOrderWithTheWaitedOnesWithoutHoldingTheCaller) {
   std::vector<std::string> order;
+  std::atomic<bool> queuedFirst{false};
   std::atomic<bool> queuedAll{false};
   const int owner = 0;
   std::thread worker([&] {
     QueueOnInterfaceThread([&] { order.push_back("queued first"); }, &owner);
+    queuedFirst = true;
     RunOnInterfaceThread([&] { order.push_back("waited for"); });
     QueueOnInterfaceThread([&] { order.push_back("queued last"); }, &owner);
     queuedAll = true;
   });
-  // The last call is queued while no loop runs: queueing did not wait.
-  const auto until = std::chrono::steady_clock::now() + 5s;
+  // No call runs until the first is queued: had queueing waited for the
+  // interface thread, it would never return.
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while (!queuedFirst && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(queuedFirst) << "queueing waited for the interface thread";
+  until = std::chrono::steady_clock::now() + 5s;
   while (!queuedAll && std::chrono::steady_clock::now() < until) {
     RunQueuedCalls();
     std::this_thread::sleep_for(1ms);
   }
+  if (!queuedAll) RunQueuedCalls();  // lets a stuck worker end before the join
   worker.join();
   ASSERT_TRUE(queuedAll);
   RunQueuedCalls();
@@ -182,7 +189,7 @@ TEST(Thread, TerminateEndsAPauseAtOnce) {
   };
   const Row rows[] = {
       {"terminated while it pauses", false},
-      {"terminated just before it pauses: the pause must not miss it", true},
+      {"terminated before it pauses: the pause ends at once", true},
   };
   // A pause of a minute that is not ended by the stop shows far beyond this.
   constexpr auto HangBound = 10s;

@@ -52,6 +52,8 @@ TEST(ErrorBoxLayout, WrapsCutsAndKeepsTheTextPlain) {
        "CR LF breaks the line"},
       {"a\rb\nc", 2000, 5, "a\nb\nc", false, "lone CR and LF break too"},
       {"a\nb\nc\nd", 2000, 2, "", true, "more lines than room: cut, start kept"},
+      {"first line\nsecond line\n", 2000, 2, "first line\nsecond line", false,
+       "a closing line break is no line of its own: the text fits"},
       {million, 300, 10, "", true, "one endless word wraps anywhere"},
       {manyLines, 300, 10, "", true, "endless lines"},
       {"word word word word word word word word word word", 60, 20, "", false, "wraps between words"},
