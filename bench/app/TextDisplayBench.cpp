@@ -8,9 +8,13 @@
 // (peak - start) / body during the delivery, with the reply buffer counted,
 // and (now - start) / body after it, with the reply buffer freed here (the
 // worker frees it in the program); then Ctrl+End, a resize, and Ctrl+A with
-// Ctrl+C, each until the pane has painted again. Meant to run under Xvfb (scripts/bench.sh text).
+// Ctrl+C, each until the pane has painted again. Then one Ctrl+Left from the
+// end and one Ctrl+Right from the start on texts without a word, where the
+// search for a word's edge has the most to pass. Meant to run under Xvfb
+// (scripts/bench.sh text).
 //
 // Usage: text_display_bench [cap seconds for one run, default 60]
+//        text_display_bench --word-moves   (the word moves alone)
 #include "Unit2.h"
 #include "ProcessFigures.h"
 #include "platform/TApplication.h"
@@ -245,6 +249,42 @@ TChildResult RunInChild(const char* self, bool plain, int caseIndex, int capSeco
   return result;
 }
 
+// One key press through the window's memo, until it has painted again.
+double KeyMs(TWatch& watch, QWidget* keys, int key) {
+  const auto at = Clock::now();
+  QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+  QCoreApplication::sendEvent(keys, &press);
+  return watch.UntilAnswering(at);
+}
+
+int WordMoves() {
+  int qtArgc = 1;
+  char name[] = "text_display_bench";
+  char* qtArgv[] = {name, nullptr};
+  TApplication application(qtArgc, qtArgv);
+  TForm1 form;
+  form.show();
+  form.pageHTML->setCurrentWidget(form.tabSource);
+  Settle();
+  TWatch watch(form.memoHTML->viewport());
+  form.memoHTML->setFocus();
+  struct TText {
+    const char* Name;
+    char Byte;
+  };
+  std::printf("%-28s %14s %14s\n", "8 MiB without a word", "Ctrl+Left ms", "Ctrl+Right ms");
+  for (const TText& text : {TText{"empty lines", '\n'}, TText{"dots", '.'}, TText{"blanks", ' '}}) {
+    form.memoHTML->SetText(std::string(8 * MiB, text.Byte));
+    Settle();
+    KeyMs(watch, form.memoHTML, Qt::Key_End);
+    const double left = KeyMs(watch, form.memoHTML, Qt::Key_Left);
+    KeyMs(watch, form.memoHTML, Qt::Key_Home);
+    const double right = KeyMs(watch, form.memoHTML, Qt::Key_Right);
+    std::printf("%-28s %14.1f %14.1f\n", text.Name, left, right);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,6 +294,7 @@ int main(int argc, char** argv) {
     TApplication application(qtArgc, qtArgv);
     return RunChild(std::strcmp(argv[2], "plain") == 0, Cases[std::atoi(argv[3])]);
   }
+  if (argc == 2 && std::strcmp(argv[1], "--word-moves") == 0) return WordMoves();
   const int cap = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultCapSeconds;
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -285,5 +326,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  return 0;
+  // Last, when no more children are forked from this process.
+  std::printf("\n");
+  return WordMoves();
 }

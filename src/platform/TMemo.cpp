@@ -33,6 +33,9 @@ constexpr int WheelNotch = 120;
 constexpr int DragScrollIntervalMs = 50;
 constexpr char CopyCaption[] = "&Copy";
 constexpr char SelectAllCaption[] = "Select All";
+// The segments one Ctrl+Left or Ctrl+Right looks through for a word's edge:
+// a screen or a few of short lines, or 128 KiB of one line.
+constexpr std::size_t WordSearchSegments = 64;
 
 }  // namespace
 
@@ -520,23 +523,30 @@ void TMemo::timerEvent(QTimerEvent* event) {
 
 // Word edges are looked for segment by segment, so a piece's edge within a
 // long word counts as one; going back from a line's start continues at the
-// end of the line before.
+// end of the line before. A reply may hold megabytes without a word edge
+// (empty lines, a run of dots), so one move looks through WordSearchSegments
+// at most and stops where it got to, as an editor does inside an enormous
+// word; pressing again goes on from there.
 std::size_t TMemo::WordStartBefore(std::size_t offset) {
-  for (std::size_t at = offset; at > 0;) {
+  std::size_t at = offset;
+  for (std::size_t passed = 0; at > 0 && passed < WordSearchSegments; ++passed) {
     const TTextSegment segment = SegmentAt(FText, at - 1);
-    const auto layout = LayoutOf(segment);
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, layout->Characters);
-    words.setPosition(layout->UnitOf(at));
-    while (words.toPreviousBoundary() >= 0)
-      if (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
-        return layout->OffsetOf(static_cast<int>(words.position()));
+    if (segment.Start < segment.End) {  // an empty line has no edge, and needs no layout to say so
+      const auto layout = LayoutOf(segment);
+      QTextBoundaryFinder words(QTextBoundaryFinder::Word, layout->Characters);
+      words.setPosition(layout->UnitOf(at));
+      while (words.toPreviousBoundary() >= 0)
+        if (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+          return layout->OffsetOf(static_cast<int>(words.position()));
+    }
     at = segment.Start;
   }
-  return 0;
+  return at;
 }
 
 std::size_t TMemo::WordEndAfter(std::size_t offset) {
-  for (std::size_t at = offset; at < FText.Size();) {
+  std::size_t at = offset;
+  for (std::size_t passed = 0; at < FText.Size() && passed < WordSearchSegments; ++passed) {
     const TTextSegment segment = SegmentAt(FText, at);
     if (at == segment.End) {
       ++at;  // over the line break
@@ -550,7 +560,7 @@ std::size_t TMemo::WordEndAfter(std::size_t offset) {
         return layout->OffsetOf(static_cast<int>(words.position()));
     at = segment.End;
   }
-  return FText.Size();
+  return at;
 }
 
 void TMemo::SelectWordAt(std::size_t offset) {

@@ -106,7 +106,8 @@ private:
   std::size_t PreviousCharacter(std::size_t offset);
   std::size_t VerticalMove(std::size_t offset, long rows);
   void SelectWordAt(std::size_t offset);
-  // Ctrl+Left and Ctrl+Right: the start of the word before, the end of the word after.
+  // Ctrl+Left and Ctrl+Right: the start of the word before, the end of the word
+  // after, or where a search of a bounded stretch of text stopped.
   std::size_t WordStartBefore(std::size_t offset);
   std::size_t WordEndAfter(std::size_t offset);
   void ExtendDragTo(QPoint point);

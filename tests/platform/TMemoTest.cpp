@@ -240,6 +240,78 @@ TEST_F(MemoView, SelectionAndCopyAcrossLinesGiveCrLfBreaks) {
   EXPECT_EQ(memo.SelectedText(), "line\r\nsecond");
 }
 
+TEST_F(MemoView, CtrlArrowsPassBlankLinesAndPunctuationToTheNextWord) {
+  struct Row {
+    std::string text;
+    std::size_t from;
+    int key;
+    std::size_t wanted;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"one\n\n\n\ntwo", 7, Qt::Key_Left, 0, "back over blank lines to the word before"},
+      {"one\n\n\n\ntwo", 3, Qt::Key_Right, 10, "on over blank lines to the word's end after"},
+      {"one ... , ;\n-- two", 15, Qt::Key_Left, 0, "back over punctuation and a break"},
+      {"one ... , ;\n-- two", 3, Qt::Key_Right, 18, "on over punctuation and a break"},
+  };
+  for (const Row& r : rows) {
+    memo.SetText(r.text);
+    memo.Select(r.from, r.from);
+    Key(r.key, Qt::ControlModifier);
+    EXPECT_EQ(memo.CaretPosition(), r.wanted) << r.why;
+  }
+}
+
+// Between two words a long way without one: a single Ctrl+Left or Ctrl+Right
+// stops after a bounded stretch, as an editor does inside an enormous word,
+// instead of scanning the whole reply; pressing on still gets through.
+TEST_F(MemoView, CtrlArrowsGoABoundedWayOverTextWithoutWords) {
+  std::string shortLines;
+  while (shortLines.size() < 30'000) shortLines += ". , ;\n";
+  struct Row {
+    std::string between;
+    std::size_t mostPerPress;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"\n" + std::string(20'000, '\n'), 1'000, "empty lines"},
+      {"\n" + shortLines, 5'000, "short lines of punctuation"},
+      {" " + std::string(1 << 20, '.') + " ", 300'000, "one line of a megabyte of dots"},
+      {std::string(1 << 20, ' '), 300'000, "one line of a megabyte of blanks"},
+  };
+  for (const Row& r : rows) {
+    const std::string text = "first" + r.between + "last";
+    memo.SetText(text);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(memo.CaretPosition(), text.size() - 4) << r.why << ": the start of the last word";
+    int presses = 0;
+    while (memo.CaretPosition() > 0 && presses < 1000) {
+      const std::size_t before = memo.CaretPosition();
+      Key(Qt::Key_Left, Qt::ControlModifier);
+      ++presses;
+      ASSERT_LT(memo.CaretPosition(), before) << r.why << ": every press moves";
+      ASSERT_LE(before - memo.CaretPosition(), r.mostPerPress) << r.why << ": press " << presses;
+    }
+    EXPECT_EQ(memo.CaretPosition(), 0u) << r.why << ": back at the first word";
+    EXPECT_GT(presses, 1) << r.why;
+    EXPECT_FALSE(memo.CharacterRect(0).isEmpty()) << r.why << ": the caret's place in view";
+
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(memo.CaretPosition(), 5u) << r.why << ": the end of the first word";
+    presses = 0;
+    while (memo.CaretPosition() < text.size() && presses < 1000) {
+      const std::size_t before = memo.CaretPosition();
+      Key(Qt::Key_Right, Qt::ControlModifier);
+      ++presses;
+      ASSERT_GT(memo.CaretPosition(), before) << r.why << ": every press moves";
+      ASSERT_LE(memo.CaretPosition() - before, r.mostPerPress) << r.why << ": press " << presses;
+    }
+    EXPECT_EQ(memo.CaretPosition(), text.size()) << r.why << ": the end of the last word";
+    EXPECT_GT(presses, 1) << r.why;
+  }
+}
+
 TEST_F(MemoView, DragAndDoubleClickSelectAcrossThePiecesOfALongLine) {
   std::string line;
   for (int word = 0; line.size() < 3 * PieceBytes; ++word) line += "w" + std::to_string(word) + " ";
