@@ -10,14 +10,14 @@
 // No character set named by the text is applied.
 //
 // The pane holds its text once, as bytes, and lays out only what is in view
-// (TextLines, TextSegments, SegmentLayouts), so a reply of hundreds of
+// (TTextLines, TextSegments, TSegmentLayouts), so a reply of hundreds of
 // megabytes, or one line of many megabytes, shows at once. The scroll bar
 // runs over bytes: a line is as tall as its wrapped rows, but the bar needs no
 // layout of what is out of view. Positions are byte offsets into the text
 // held, whose breaks are LF alone.
 
-#include "platform/SegmentLayouts.h"
-#include "platform/TextLines.h"
+#include "platform/TSegmentLayouts.h"
+#include "platform/TTextLines.h"
 #include "platform/TextSegments.h"
 
 #include <QAbstractScrollArea>
@@ -39,7 +39,7 @@ public:
   std::string Text() const;
   // The characters shown, with LF line breaks.
   QString ShownText() const;
-  const TextLines& Lines() const { return FText; }
+  const TTextLines& Lines() const { return FText; }
 
   std::size_t CaretPosition() const { return FCaret; }
   std::size_t SelectionStart() const { return std::min(FAnchor, FCaret); }
@@ -116,8 +116,8 @@ private:
   // The character start at or before `offset`; the text's end past it.
   std::size_t CharacterStart(std::size_t offset) const;
 
-  TextLines FText;
-  SegmentLayouts FLayouts;
+  TTextLines FText;
+  TSegmentLayouts FLayouts;
   TRow FTop;
   std::optional<TRow> FEndTop;
   std::size_t FAnchor = 0, FCaret = 0;

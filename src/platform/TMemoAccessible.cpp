@@ -44,7 +44,7 @@ void* TMemoAccessible::interface_cast(QAccessible::InterfaceType type) {
   return QAccessibleWidget::interface_cast(type);
 }
 
-const ShownUnitIndex& TMemoAccessible::Units() const {
+const TShownUnitIndex& TMemoAccessible::Units() const {
   FUnits.Update(Memo()->Lines());
   return FUnits;
 }
@@ -97,7 +97,7 @@ int TMemoAccessible::characterCount() const {
 std::pair<int, int> TMemoAccessible::ItemAt(int unit, QAccessible::TextBoundaryType type) const {
   const int count = characterCount();
   unit = std::clamp(unit, 0, count);
-  const TextLines& lines = Memo()->Lines();
+  const TTextLines& lines = Memo()->Lines();
   const std::size_t offset = OffsetOf(unit);
   // The line, its break included, bounds every item but the whole text.
   const std::size_t lineStart = lines.LineStartOf(offset);

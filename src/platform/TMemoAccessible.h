@@ -5,7 +5,7 @@
 // Lookups stay within the line asked about, so a reader walking a reply of
 // hundreds of megabytes never has the whole of it made into one string.
 
-#include "platform/ShownUnitIndex.h"
+#include "platform/TShownUnitIndex.h"
 
 #include <QAccessibleWidget>
 
@@ -44,11 +44,11 @@ public:
 
 private:
   TMemo* Memo() const;
-  const ShownUnitIndex& Units() const;
+  const TShownUnitIndex& Units() const;
   int UnitOf(std::size_t offset) const;
   std::size_t OffsetOf(int unit) const;
   // The unit range [start, end) of the item of `type` around `unit`.
   std::pair<int, int> ItemAt(int unit, QAccessible::TextBoundaryType type) const;
 
-  mutable ShownUnitIndex FUnits;
+  mutable TShownUnitIndex FUnits;
 };

@@ -4,13 +4,13 @@
 
 namespace {
 
-std::size_t PieceStart(const TextLines& text, std::size_t lineStart, std::size_t piece) {
+std::size_t PieceStart(const TTextLines& text, std::size_t lineStart, std::size_t piece) {
   return piece == 0 ? lineStart : CharacterStartAtOrBefore(text.Data(), lineStart, lineStart + piece * PieceBytes);
 }
 
 }  // namespace
 
-TTextSegment SegmentAt(const TextLines& text, std::size_t offset) {
+TTextSegment SegmentAt(const TTextLines& text, std::size_t offset) {
   const std::size_t lineStart = text.LineStartOf(offset);
   const std::size_t lineEnd = text.LineEndOf(offset);
   if (lineEnd - lineStart <= PieceBytes) return {lineStart, lineEnd};
@@ -25,13 +25,13 @@ TTextSegment SegmentAt(const TextLines& text, std::size_t offset) {
   return {PieceStart(text, lineStart, piece), end};
 }
 
-std::optional<TTextSegment> NextSegment(const TextLines& text, const TTextSegment& segment) {
+std::optional<TTextSegment> NextSegment(const TTextLines& text, const TTextSegment& segment) {
   if (segment.End >= text.Size()) return std::nullopt;
   const bool atBreak = text.Data()[segment.End] == '\n';
   return SegmentAt(text, atBreak ? segment.End + 1 : segment.End);
 }
 
-std::optional<TTextSegment> PreviousSegment(const TextLines& text, const TTextSegment& segment) {
+std::optional<TTextSegment> PreviousSegment(const TTextLines& text, const TTextSegment& segment) {
   if (segment.Start == 0) return std::nullopt;
   // Either the break before this line, which ends the line before, or the
   // last byte of the piece before.

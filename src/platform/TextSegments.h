@@ -5,7 +5,7 @@
 // start, so it is at most three bytes longer than that. Piece starts depend on the line alone, so the same
 // offset always falls in the same piece.
 
-#include "platform/TextLines.h"
+#include "platform/TTextLines.h"
 
 #include <cstddef>
 #include <optional>
@@ -21,6 +21,6 @@ struct TTextSegment {
 
 // The segment holding `offset`; an offset at a piece start belongs to the
 // piece it starts, the end of a line to the line's last segment.
-TTextSegment SegmentAt(const TextLines& text, std::size_t offset);
-std::optional<TTextSegment> NextSegment(const TextLines& text, const TTextSegment& segment);
-std::optional<TTextSegment> PreviousSegment(const TextLines& text, const TTextSegment& segment);
+TTextSegment SegmentAt(const TTextLines& text, std::size_t offset);
+std::optional<TTextSegment> NextSegment(const TTextLines& text, const TTextSegment& segment);
+std::optional<TTextSegment> PreviousSegment(const TTextLines& text, const TTextSegment& segment);

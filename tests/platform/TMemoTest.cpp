@@ -3,9 +3,9 @@
 // selection, copy, keys, scrolling and what a screen reader gets.
 
 #include "platform/ShownCharacters.h"
-#include "platform/ShownUnitIndex.h"
+#include "platform/TShownUnitIndex.h"
 #include "platform/TMemo.h"
-#include "platform/TextLines.h"
+#include "platform/TTextLines.h"
 #include "platform/TextSegments.h"
 
 #include <QAccessible>
@@ -75,14 +75,14 @@ TEST(TextLinesIndex, AgreesWithAPlainScan) {
   const Row rows[] = {
       {"", "empty"},
       {"\n", "one break"},
-      {text(3 * TextLines::BlockBytes, 40), "short lines"},
-      {text(40 * TextLines::BlockBytes, 30000), "lines of several blocks"},
-      {text(5 * TextLines::BlockBytes, 1 << 30), "one line over blocks"},
-      {std::string(2 * TextLines::BlockBytes, '\n'), "breaks only"},
-      {std::string(TextLines::BlockBytes - 1, 'y') + "\n" + std::string(TextLines::BlockBytes, 'z'), "a break ending a block"},
+      {text(3 * TTextLines::BlockBytes, 40), "short lines"},
+      {text(40 * TTextLines::BlockBytes, 30000), "lines of several blocks"},
+      {text(5 * TTextLines::BlockBytes, 1 << 30), "one line over blocks"},
+      {std::string(2 * TTextLines::BlockBytes, '\n'), "breaks only"},
+      {std::string(TTextLines::BlockBytes - 1, 'y') + "\n" + std::string(TTextLines::BlockBytes, 'z'), "a break ending a block"},
   };
   for (const Row& r : rows) {
-    TextLines lines;
+    TTextLines lines;
     lines.Assign(r.bytes.data(), r.bytes.size());
     ASSERT_EQ(std::string(lines.Data(), lines.Size()), r.bytes) << r.why;
     std::size_t line = 0, lineStart = 0;
@@ -107,7 +107,7 @@ TEST(TextLinesIndex, AgreesWithAPlainScan) {
 TEST(TextLinesIndex, CrAcrossTheCopysStepsAndACutNearTheStartGivesTheRoomBack) {
   std::string crlf;
   while (crlf.size() < 600'000) crlf += "some text of a line\r";
-  TextLines lines;
+  TTextLines lines;
   lines.Assign(crlf.data(), crlf.size());
   EXPECT_EQ(lines.LineCount(), crlf.size() / 20 + 1);
   EXPECT_EQ(lines.LineStart(12345), 12345u * 20);
@@ -153,7 +153,7 @@ TEST(TextSegments, PiecesOfALongLineSplitNoCharacter) {
   std::string line;
   for (std::size_t i = 0; line.size() < 5 * PieceBytes; ++i) line += mix.substr(0, 1 + i % mix.size());
   const std::string text = "before\n" + line + "\nafter";
-  TextLines lines;
+  TTextLines lines;
   lines.Assign(text.data(), text.size());
   QString whole, pieces;
   AppendShownCharacters(line.data(), line.size(), whole);

@@ -1,4 +1,4 @@
-#include "platform/TextLines.h"
+#include "platform/TTextLines.h"
 
 #include "platform/ByteScan.h"
 
@@ -66,7 +66,7 @@ TPartScan ScanPart(const char* bytes, std::size_t from, std::size_t to, char* ou
 
 }  // namespace
 
-bool TextLines::Assign(const char* bytes, std::size_t count) {
+bool TTextLines::Assign(const char* bytes, std::size_t count) {
   const unsigned parts =
       count < ParallelFromBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
   const auto partStart = [&](unsigned part) { return count / parts * part; };
@@ -127,14 +127,14 @@ bool TextLines::Assign(const char* bytes, std::size_t count) {
   return true;
 }
 
-std::uint64_t TextLines::BreaksBefore(std::size_t offset) const {
+std::uint64_t TTextLines::BreaksBefore(std::size_t offset) const {
   offset = std::min(offset, FSize);
   const std::size_t block = offset / BlockBytes;
   const char* const data = FData.get();
   return FBreaksBeforeBlock[block] + CountLineFeeds(data + block * BlockBytes, data + offset);
 }
 
-std::size_t TextLines::LineStartOf(std::size_t offset) const {
+std::size_t TTextLines::LineStartOf(std::size_t offset) const {
   offset = std::min(offset, FSize);
   const char* const data = FData.get();
   const std::size_t blockStart = offset - offset % BlockBytes;
@@ -151,7 +151,7 @@ std::size_t TextLines::LineStartOf(std::size_t offset) const {
   return static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1;
 }
 
-std::size_t TextLines::LineEndOf(std::size_t offset) const {
+std::size_t TTextLines::LineEndOf(std::size_t offset) const {
   if (offset >= FSize) return FSize;
   const char* const data = FData.get();
   const std::size_t blockEnd = std::min(offset - offset % BlockBytes + BlockBytes, FSize);
@@ -167,7 +167,7 @@ std::size_t TextLines::LineEndOf(std::size_t offset) const {
   return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
 }
 
-std::size_t TextLines::LineStart(std::uint64_t line) const {
+std::size_t TTextLines::LineStart(std::uint64_t line) const {
   if (line == 0) return 0;
   const std::uint64_t breakNumber = line - 1;
   if (breakNumber >= FBreaksBeforeBlock.back()) return FSize;

@@ -5,7 +5,7 @@
 // shaping, combining marks, right-to-left runs and CJK draw as Qt draws them.
 // A few screens' worth is kept; the rest is made again on demand.
 
-#include "platform/TextLines.h"
+#include "platform/TTextLines.h"
 #include "platform/TextSegments.h"
 
 #include <QFont>
@@ -32,16 +32,16 @@ struct TSegmentLayout {
   int LineOf(std::size_t offset) const;
 };
 
-class SegmentLayouts {
+class TSegmentLayouts {
 public:
   // Forgets every layout when one of these changes.
-  void Reset(const TextLines* text, const QFont& font, qreal width);
+  void Reset(const TTextLines* text, const QFont& font, qreal width);
   std::shared_ptr<const TSegmentLayout> Get(const TTextSegment& segment);
 
 private:
   static constexpr qsizetype MaxKept = 512;
 
-  const TextLines* FText = nullptr;
+  const TTextLines* FText = nullptr;
   QFont FFont;
   qreal FWidth = 0;
   QHash<std::size_t, std::shared_ptr<TSegmentLayout>> FKept;  // by segment start

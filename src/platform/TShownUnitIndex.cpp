@@ -1,19 +1,19 @@
-#include "platform/ShownUnitIndex.h"
+#include "platform/TShownUnitIndex.h"
 
 #include "platform/ShownCharacters.h"
 
 #include <algorithm>
 
-std::size_t ShownUnitIndex::Mark(std::size_t block) const {
-  const std::size_t nominal = std::min(block * TextLines::BlockBytes, FText->Size());
+std::size_t TShownUnitIndex::Mark(std::size_t block) const {
+  const std::size_t nominal = std::min(block * TTextLines::BlockBytes, FText->Size());
   return nominal == FText->Size() ? nominal : CharacterStartAtOrBefore(FText->Data(), 0, nominal);
 }
 
-void ShownUnitIndex::Update(const TextLines& text) {
+void TShownUnitIndex::Update(const TTextLines& text) {
   if (FText == &text && FGeneration == text.Generation()) return;
   FText = &text;
   FGeneration = text.Generation();
-  const std::size_t blocks = text.Size() / TextLines::BlockBytes + 1;
+  const std::size_t blocks = text.Size() / TTextLines::BlockBytes + 1;
   FUnitsBeforeMark.assign(1, 0);
   FUnitsBeforeMark.reserve(blocks + 1);
   for (std::size_t block = 1; block <= blocks; ++block) {
@@ -23,15 +23,15 @@ void ShownUnitIndex::Update(const TextLines& text) {
   FTotal = FUnitsBeforeMark.back();
 }
 
-std::size_t ShownUnitIndex::UnitsBefore(std::size_t offset) const {
+std::size_t TShownUnitIndex::UnitsBefore(std::size_t offset) const {
   offset = std::min(offset, FText->Size());
   // A block's mark is at most its first byte, so never past `offset`.
-  const std::size_t block = offset / TextLines::BlockBytes;
+  const std::size_t block = offset / TTextLines::BlockBytes;
   const std::size_t mark = Mark(block);
   return FUnitsBeforeMark[block] + ShownUnitCount(FText->Data() + mark, offset - mark);
 }
 
-std::size_t ShownUnitIndex::OffsetOfUnit(std::size_t unit) const {
+std::size_t TShownUnitIndex::OffsetOfUnit(std::size_t unit) const {
   if (unit >= FTotal) return FText->Size();
   const auto holder = std::upper_bound(FUnitsBeforeMark.begin(), FUnitsBeforeMark.end(), unit) - 1;
   std::size_t at = Mark(static_cast<std::size_t>(holder - FUnitsBeforeMark.begin()));

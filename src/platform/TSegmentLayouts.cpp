@@ -1,4 +1,4 @@
-#include "platform/SegmentLayouts.h"
+#include "platform/TSegmentLayouts.h"
 
 #include "platform/ShownCharacters.h"
 
@@ -20,14 +20,14 @@ int TSegmentLayout::LineOf(std::size_t offset) const {
   return 0;
 }
 
-void SegmentLayouts::Reset(const TextLines* text, const QFont& font, qreal width) {
+void TSegmentLayouts::Reset(const TTextLines* text, const QFont& font, qreal width) {
   FText = text;
   FFont = font;
   FWidth = width;
   FKept.clear();
 }
 
-std::shared_ptr<const TSegmentLayout> SegmentLayouts::Get(const TTextSegment& segment) {
+std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(const TTextSegment& segment) {
   if (const auto found = FKept.constFind(segment.Start); found != FKept.constEnd() && (*found)->Segment == segment)
     return *found;
   if (FKept.size() >= MaxKept) FKept.clear();

@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-class TextLines {
+class TTextLines {
 public:
   static constexpr std::size_t BlockBytes = 4096;
 
-  TextLines() = default;
-  TextLines(const TextLines&) = delete;
-  TextLines& operator=(const TextLines&) = delete;
+  TTextLines() = default;
+  TTextLines(const TTextLines&) = delete;
+  TTextLines& operator=(const TTextLines&) = delete;
 
   // Replaces the text with `bytes` made uniform and cut; returns false and
   // keeps the text held when the result equals it.

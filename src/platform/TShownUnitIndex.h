@@ -3,16 +3,16 @@
 // screen reader speaks in, against the bytes the view holds. Made in one pass
 // on first use (only an assistive tool asks), a count per block of bytes.
 
-#include "platform/TextLines.h"
+#include "platform/TTextLines.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class ShownUnitIndex {
+class TShownUnitIndex {
 public:
   // Made again when the text has changed since the last call.
-  void Update(const TextLines& text);
+  void Update(const TTextLines& text);
   std::size_t TotalUnits() const { return FTotal; }
   // Units of the characters before the character start `offset`.
   std::size_t UnitsBefore(std::size_t offset) const;
@@ -22,7 +22,7 @@ public:
 private:
   std::size_t Mark(std::size_t block) const;
 
-  const TextLines* FText = nullptr;
+  const TTextLines* FText = nullptr;
   std::uint64_t FGeneration = ~std::uint64_t{0};
   std::vector<std::uint64_t> FUnitsBeforeMark;  // [b]: units before block b's first character start
   std::size_t FTotal = 0;
