@@ -83,9 +83,8 @@ TReplyStep TFormPostExchange::TakeReplyHeader(const TReplyHeader& header) {
 
   switch (DecideOnReply(header, FFollowRedirects)) {
     case TReplyDecision::Redirect:
-      // The limit ends the post as a success with nothing in it, so the
-      // worker goes on with the next post. A failure here would end the
-      // worker, and with it every later post of the run.
+      // The limit ends the post normally with nothing in it: the reply was
+      // cut back, so nothing is delivered.
       if (++FRedirects >= HttpLimits::RedirectMaximum) return TReplyStep::EndAtRedirectLimit;
       // An empty or missing Location resolves to the current directory.
       FTarget = header.Value("Location").value_or(std::string());

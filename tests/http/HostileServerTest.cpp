@@ -197,6 +197,8 @@ TEST(HostileServer, EachRowEndsInItsOutcomeWithinBoundedMemory) {
     std::this_thread::sleep_for(50ms);
     const std::vector<std::string> requests = servers.Scripted.Requests();
     ASSERT_EQ(requests.size(), r.Requests.size()) << r.Why;
+    // A refused request is refused before its connection is opened.
+    EXPECT_EQ(servers.Scripted.ConnectionCount(), r.Requests.size()) << r.Why << ": connections";
     for (std::size_t i = 0; i < requests.size(); ++i) {
       EXPECT_EQ(requests[i], RequestFor(i == 0 ? "POST" : "GET", r.Requests[i], servers.Scripted.Port())) << r.Why;
     }
