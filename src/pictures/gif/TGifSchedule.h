@@ -56,7 +56,8 @@ public:
   // The first frame, drawn at once; none when it cannot be drawn.
   std::optional<std::size_t> Start();
   // After the current frame was drawn, taking `drawTime` (of the interface
-  // thread's time, its repaint included): the next frame and when it is due. None: the animation is over and the current frame stays.
+  // thread's time, its repaint included): the next frame and when it is due.
+  // None: the animation is over and the current frame stays.
   std::optional<TGifStep> AfterDraw(std::chrono::milliseconds drawTime);
 
   std::size_t PassesStarted() const { return FPass; }
