@@ -1,5 +1,7 @@
 #include "platform/AccessibleWindow.h"
 
+#include "platform/AccessibleFactory.h"
+
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -17,9 +19,5 @@ QAccessibleInterface* WindowAccessible(const QString& className, QObject* object
 }  // namespace
 
 void InstallAccessibleWindowRole() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&WindowAccessible);
-    return true;
-  }();
-  (void)installed;
+  InstallAccessibleFactory(&WindowAccessible);
 }

@@ -1,5 +1,6 @@
 #include "platform/TImage.h"
 
+#include "platform/AccessibleFactory.h"
 #include "platform/ErrorBox.h"
 
 #include <QAccessibleWidget>
@@ -14,14 +15,6 @@ QAccessibleInterface* PicturePaneAccessible(const QString&, QObject* object) {
   return nullptr;
 }
 
-void InstallPicturePaneAccessible() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&PicturePaneAccessible);
-    return true;
-  }();
-  (void)installed;
-}
-
 }  // namespace
 
 TImage::TImage(QWidget* parent)
@@ -29,7 +22,7 @@ TImage::TImage(QWidget* parent)
         update();
         UpdateAccessibleName();
       }) {
-  InstallPicturePaneAccessible();
+  InstallAccessibleFactory(&PicturePaneAccessible);
   // No background of its own: the page shows through.
   setAttribute(Qt::WA_NoSystemBackground, false);
   setAutoFillBackground(false);

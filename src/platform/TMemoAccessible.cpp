@@ -1,5 +1,6 @@
 #include "platform/TMemoAccessible.h"
 
+#include "platform/AccessibleFactory.h"
 #include "platform/ShownCharacters.h"
 #include "platform/TMemo.h"
 
@@ -21,11 +22,7 @@ QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* o
 TMemoAccessible::TMemoAccessible(TMemo* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
 
 void TMemoAccessible::Install() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&MemoAccessibleFactory);
-    return true;
-  }();
-  (void)installed;
+  InstallAccessibleFactory(&MemoAccessibleFactory);
 }
 
 TMemo* TMemoAccessible::Memo() const { return static_cast<TMemo*>(widget()); }
