@@ -1,0 +1,108 @@
+# Keeps the test command within its time on a small machine, where each
+# preset builds the whole tree once.
+#
+# Precompiled headers: parsing Qt's and GoogleTest's headers is most of the
+# work of compiling one of our files (a test file of 10 s spends 4 of them in
+# headers, a widget file half of its time), and every file of a target parses
+# the same ones again. So each target of several files that uses Qt or
+# GoogleTest compiles those headers once. They are then seen by every file
+# of the target, so a file that forgets an include of its own still builds:
+# configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check that.
+#
+# Linking: lld links the large test programs of the sanitizer builds several
+# times faster than the default linker, and links the same programs.
+
+# The Qt headers that most of the window, the widgets and their tests use.
+set(PROJECT2_QT_PRECOMPILED
+  <QAccessible> <QApplication> <QEvent> <QImage> <QLineEdit> <QPainter>
+  <QPushButton> <QString> <QTabWidget> <QTimer> <QWidget>)
+set(PROJECT2_STD_PRECOMPILED
+  <algorithm> <chrono> <cstdint> <functional> <memory> <optional> <string>
+  <string_view> <vector>)
+
+# _project2_linked_libraries(target out): every library the target links,
+# following our own targets' public links as far as they go.
+function(_project2_linked_libraries target out)
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    # Imported targets such as Qt's are seen only where they were found, so
+    # outside that folder they are known by name alone: recorded, not followed.
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND pending ${aliased})
+    endif()
+    get_target_property(type ${current} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND current STREQUAL target)
+      get_target_property(links ${current} LINK_LIBRARIES)
+    else()
+      get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+    endif()
+    if(links)
+      foreach(link ${links})
+        # $<LINK_ONLY:x> is how a static library records a private link.
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+        list(APPEND pending ${link})
+      endforeach()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# _project2_targets_below(dir out): the targets made in dir and below it.
+function(_project2_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    _project2_targets_below(${subdir} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# project2_precompile_headers(): called once, after every target is made.
+function(project2_precompile_headers)
+  _project2_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$")
+      continue()
+    endif()
+    # A header compiled once pays off only for a target of several files.
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources source_count)
+    if(source_count LESS 3)
+      continue()
+    endif()
+    _project2_linked_libraries(${target} linked)
+    set(headers "")
+    if("Qt6::Widgets" IN_LIST linked)
+      list(APPEND headers ${PROJECT2_QT_PRECOMPILED})
+    endif()
+    if("Qt6::Test" IN_LIST linked)
+      list(APPEND headers <QTest>)
+    endif()
+    if("GTest::gtest" IN_LIST linked OR "GTest::gtest_main" IN_LIST linked
+       OR "GTest::GTest" IN_LIST linked OR "GTest::Main" IN_LIST linked)
+      list(APPEND headers <gtest/gtest.h>)
+    endif()
+    if(headers)
+      target_precompile_headers(${target} PRIVATE ${PROJECT2_STD_PRECOMPILED} ${headers})
+    endif()
+  endforeach()
+endfunction()
+
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" PROJECT2_HAVE_LLD)
+if(PROJECT2_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
