@@ -4,13 +4,18 @@
 # Precompiled headers: parsing Qt's and GoogleTest's headers is most of the
 # work of compiling one of our files (a test file of 10 s spends 4 of them in
 # headers, a widget file half of its time), and every file of a target parses
-# the same ones again. So each target of several files that uses Qt or
-# GoogleTest compiles those headers once. They are then seen by every file
-# of the target, so a file that forgets an include of its own still builds:
-# configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check that.
+# the same ones again. So in the sanitizer builds each target of several
+# files that uses Qt or GoogleTest compiles those headers once. The plain
+# build goes without (CMAKE_DISABLE_PRECOMPILE_HEADERS in its preset), for
+# two reasons: a file that forgets an include of its own would build in a
+# target that precompiles it, and GCC before 13 does not keep a header's
+# "#pragma GCC diagnostic" in the precompiled file, so the three warnings
+# that libstdc++ silences around its own string copies (char_traits.h) come
+# back as false alarms in optimised code, and are turned off in the
+# precompiling targets. The plain build keeps every warning on every file.
 #
-# Linking: lld links the large test programs of the sanitizer builds several
-# times faster than the default linker, and links the same programs.
+# Linking: lld links the large test programs with their debug information
+# faster than the default linker.
 
 # The Qt headers that most of the window, the widgets and their tests use.
 set(PROJECT2_QT_PRECOMPILED
@@ -95,8 +100,12 @@ function(project2_precompile_headers)
        OR "GTest::GTest" IN_LIST linked OR "GTest::Main" IN_LIST linked)
       list(APPEND headers <gtest/gtest.h>)
     endif()
-    if(headers)
+    if(headers AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
       target_precompile_headers(${target} PRIVATE ${PROJECT2_STD_PRECOMPILED} ${headers})
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE
+          -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+      endif()
     endif()
   endforeach()
 endfunction()
