@@ -4,15 +4,17 @@
 # Precompiled headers: parsing Qt's and GoogleTest's headers is most of the
 # work of compiling one of our files (a test file of 10 s spends 4 of them in
 # headers, a widget file half of its time), and every file of a target parses
-# the same ones again. So in the sanitizer builds each target of several
-# files that uses Qt or GoogleTest compiles those headers once. The plain
-# build goes without (CMAKE_DISABLE_PRECOMPILE_HEADERS in its preset), for
-# two reasons: a file that forgets an include of its own would build in a
-# target that precompiles it, and GCC before 13 does not keep a header's
-# "#pragma GCC diagnostic" in the precompiled file, so the three warnings
-# that libstdc++ silences around its own string copies (char_traits.h) come
-# back as false alarms in optimised code, and are turned off in the
-# precompiling targets. The plain build keeps every warning on every file.
+# the same ones again. So each target of five files or more that uses Qt or
+# GoogleTest compiles those headers once. Two things follow:
+# - every file of such a target sees them, so a file that forgets an include
+#   of its own still builds (configure with
+#   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check);
+# - GCC before 13 does not keep a header's "#pragma GCC diagnostic" in the
+#   precompiled file, so the three warnings that libstdc++ silences around
+#   its own string copies (char_traits.h) come back as false alarms in
+#   optimised code. They are turned off in the precompiling targets only;
+#   the libraries without Qt keep them, and ASan checks such accesses as
+#   they run.
 #
 # Linking: lld links the large test programs with their debug information
 # faster than the default linker.
@@ -81,11 +83,12 @@ function(project2_precompile_headers)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$")
       continue()
     endif()
-    # A header compiled once pays off only for a target of several files.
+    # A header compiled once costs as much as parsing it in three or four
+    # files (6 to 17 s), so it pays off only for a target of five or more.
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources source_count)
-    if(source_count LESS 3)
+    if(source_count LESS 5)
       continue()
     endif()
     _project2_linked_libraries(${target} linked)

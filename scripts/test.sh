@@ -5,8 +5,8 @@
 # thread tests under ThreadSanitizer.
 #
 # Building is most of the time, and the tests of a stage mostly wait on
-# sockets, timers and child processes, so each stage's tests run while the
-# next stage builds. A stage's output is printed whole when it ends.
+# sockets, timers and child processes, so the plain and the ASan suites run
+# while the next stage builds, each printed whole when it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -45,17 +45,13 @@ finish() {
   fi
 }
 
-# The plain suite, then the window on a desktop: each desktop test starts its
-# own Xvfb with openbox (scripts/desktop-session.sh), where boxes take the
-# focus as for a user. Xvfb and openbox are never instrumented, only the
-# program is.
-plain_tests() {
-  ctest --preset plain -j"$jobs"
-  ctest --preset plain-desktop -j"$jobs"
-}
-asan_tests() {
-  ctest --preset asan -j"$jobs"
-  ctest --preset asan-desktop -j"$jobs"
+# The window on a desktop: each desktop test starts its own Xvfb with
+# openbox (scripts/desktop-session.sh), where boxes take the focus as for a
+# user. Xvfb and openbox are never instrumented, only the program is. They
+# take seconds, and they wait for the window manager to hand the focus over,
+# which a build beside them can delay past their bounds: they run alone.
+desktop_tests() {
+  ctest --preset "$1-desktop" -j"$jobs"
 }
 
 # The fuzz targets, built with clang, replay their seed corpora once; then a
@@ -103,13 +99,14 @@ tsan_tests() {
 }
 
 build plain
-in_background plain plain_tests
+in_background plain ctest --preset plain -j"$jobs"
 build asan
 finish plain
-in_background asan asan_tests
+desktop_tests plain
+in_background asan ctest --preset asan -j"$jobs"
 build fuzz
 build tsan
 finish asan
-in_background fuzz fuzz_tests
-finish fuzz
+desktop_tests asan
+fuzz_tests
 tsan_tests
