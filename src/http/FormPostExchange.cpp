@@ -7,6 +7,7 @@
 #include "http/HttpTexts.h"
 #include "http/ReplyDecision.h"
 #include "http/RequestHead.h"
+#include "http/SocketErrorText.h"
 
 void TFormPostExchange::BeginPost(const std::string& url, const TStringList& params, bool followRedirects) {
   // Empty only before the first post; a caller's own type would be kept.
@@ -47,7 +48,24 @@ TRequestStep TFormPostExchange::NextRequest(const std::optional<TOpenConnection>
   step.SendBody = !FSwitchedToGet;
   step.Head = WriteHead(merged);
   FInterimReplies = 0;
+  FLastRequest = step;
   return step;
+}
+
+std::optional<TRequestStep> TFormPostExchange::ResendAfterFailure(const std::exception& failure,
+                                                                  bool replyBytesSeen) {
+  // A new connection that fails was really tried; so was a resend, which
+  // always goes over a new one: each request is sent again once at most.
+  if (FLastRequest.Connect || replyBytesSeen) return std::nullopt;
+  const auto* socketError = dynamic_cast<const EIdSocketError*>(&failure);
+  const bool lost = dynamic_cast<const EIdConnClosedGracefully*>(&failure) != nullptr ||
+                    (socketError && (socketError->LastError() == SocketErrors::ConnectionReset ||
+                                     socketError->LastError() == SocketErrors::ConnectionAborted));
+  if (!lost) return std::nullopt;
+  FLastReplyAllowsReuse = false;
+  FInterimReplies = 0;
+  FLastRequest.Connect = true;
+  return FLastRequest;
 }
 
 std::string TFormPostExchange::WriteHead(const TUrlParts& url) {
@@ -83,9 +101,13 @@ TReplyStep TFormPostExchange::TakeReplyHeader(const TReplyHeader& header) {
 
   switch (DecideOnReply(header, FFollowRedirects)) {
     case TReplyDecision::Redirect:
-      // The limit ends the post normally with nothing in it: the reply was
-      // cut back, so nothing is delivered.
-      if (++FRedirects >= HttpLimits::RedirectMaximum) return TReplyStep::EndAtRedirectLimit;
+      // The limit fails the post: it has no answer to deliver, and ending it
+      // quietly would pass the pane's previous reply off as this one's. Its
+      // body is left unread, so its connection goes too.
+      if (++FRedirects >= HttpLimits::RedirectMaximum) {
+        FLastReplyAllowsReuse = false;
+        throw EIdTooManyRedirects();
+      }
       // An empty or missing Location resolves to the current directory.
       FTarget = header.Value("Location").value_or(std::string());
       if (RedirectSwitchesToGet(header.StatusCode)) FSwitchedToGet = true;

@@ -16,6 +16,7 @@
 // One exchange lives as long as its client: the current URL and three
 // request fields carry over from post to post.
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -47,7 +48,6 @@ struct TRequestStep {
 enum class TReplyStep {
   ReadNextHeader,      // an interim reply (100): the real one follows
   FollowRedirect,      // throw the body away, cut the reply back, send NextRequest()
-  EndAtRedirectLimit,  // throw the body away, cut the reply back, end normally
   AcceptBody,          // read the body into the reply buffer and end
   EndWithoutBody,      // 204: end at once, the body unread
   FailWithBody,        // read the body as text, then fail with the status line
@@ -65,8 +65,18 @@ public:
   // EIdHostRequired or EIdPortRequired before anything is sent.
   TRequestStep NextRequest(const std::optional<TOpenConnection>& open);
 
-  // A reply header for the last request. Throws EIdTooManyInterimReplies.
+  // A reply header for the last request. Throws EIdTooManyInterimReplies,
+  // and EIdTooManyRedirects at the redirect limit.
   TReplyStep TakeReplyHeader(const TReplyHeader& header);
+
+  // The last request failed with `failure` while it was sent or its header
+  // read; `replyBytesSeen` tells whether any byte of a reply had come. A
+  // request that went over a reused connection and met its close or reset
+  // before a single reply byte was never answered: the server had dropped
+  // the idle connection as the request went out. That request is sent once
+  // more, as it was, on a new connection (what curl and browsers do); the
+  // step to send is returned. Anything else (nullopt) fails as it is.
+  std::optional<TRequestStep> ResendAfterFailure(const std::exception& failure, bool replyBytesSeen);
 
   // At the end of a post, also a failed one: may the connection stay open
   // for the next post to close? `stillOpen` as in TOpenConnection.
@@ -93,6 +103,7 @@ private:
   std::string FTarget;  // the URL of the next request: as typed, then each Location
   bool FFollowRedirects = false;
   bool FSwitchedToGet = false;  // by a 302 or 303: GET without the body
+  TRequestStep FLastRequest;    // as sent, for a resend
   int FRedirects = 0;
   int FInterimReplies = 0;  // of the request under way
   // The last final reply said keep-alive, and the connection it came on is

@@ -191,6 +191,7 @@ bool TReplyReader::Fill() {
     return false;
   }
   FEnd += got;
+  FArrived += got;
   return true;
 }
 
@@ -261,6 +262,7 @@ std::size_t TReplyReader::ReadBytes(std::size_t count, TBodySink& sink) {
       FClosed = true;
       break;
     }
+    FArrived += got;
     sink.Took(got);
     remaining -= got;
   }

@@ -116,6 +116,10 @@ public:
 
   // True once the source reported a close.
   bool SawClose() const { return FClosed; }
+  // Bytes read so far; and whether any came from the source beyond the
+  // first `read` of them (those still buffered count as come).
+  std::uint64_t BytesRead() const { return FArrived - (FEnd - FStart); }
+  bool BytesCameAfter(std::uint64_t read) const { return FArrived > read; }
 
   // The next line without its line end; nullopt when the source closes
   // before a line end. Throws EIdReadLnMaxLineLengthExceeded.
@@ -137,6 +141,7 @@ private:
   std::size_t FStart = 0;  // unread bytes are FBuffer[FStart, FEnd)
   std::size_t FEnd = 0;
   bool FClosed = false;
+  std::uint64_t FArrived = 0;  // every byte the source gave
 };
 
 // One reply read from memory through the same reader: for fuzzing and tests.

@@ -29,10 +29,8 @@ void TIdHTTP::RunRequests(TMemoryStream& reply, std::int64_t start) {
   TReplyHeader header;
   TReplyStep step;
   do {
-    SendRequest(FExchange.NextRequest(OpenConnection()));
-    step = ReadFinalHeader(header);
-    if (step == TReplyStep::FollowRedirect || step == TReplyStep::EndAtRedirectLimit)
-      DropRedirectBody(header, reply, start);
+    step = SendAndReadHeader(FExchange.NextRequest(OpenConnection()), header);
+    if (step == TReplyStep::FollowRedirect) DropRedirectBody(header, reply, start);
   } while (step == TReplyStep::FollowRedirect);
   FinishPost(step, header, reply);
 }
@@ -49,7 +47,6 @@ void TIdHTTP::FinishPost(TReplyStep step, const TReplyHeader& header, TMemoryStr
       FReader->ReadBody(header, text);
       throw EIdHTTPProtocolException(header.StatusLine, header.StatusCode, text.TakeText());
     }
-    case TReplyStep::EndAtRedirectLimit:  // the reply was cut back: nothing is delivered
     case TReplyStep::EndWithoutBody:
     case TReplyStep::FollowRedirect:  // never final: RunRequests goes on
     case TReplyStep::ReadNextHeader:  // never final: ReadFinalHeader reads on
@@ -57,15 +54,33 @@ void TIdHTTP::FinishPost(TReplyStep step, const TReplyHeader& header, TMemoryStr
   }
 }
 
-void TIdHTTP::SendRequest(const TRequestStep& request) {
-  if (request.Connect) {
-    CloseConnection();
-    FSocket = TSocketConnection::Open(request.Host, request.Port, FWake);
-    FDeadline = std::make_unique<TDeadlineByteSource>(*FSocket);
-    FReader = std::make_unique<TReplyReader>(*FDeadline);
-    FConnectedHost = request.Host;
-    FConnectedPort = request.Port;
+TReplyStep TIdHTTP::SendAndReadHeader(TRequestStep request, TReplyHeader& header) {
+  for (;;) {
+    if (request.Connect) Connect(request);
+    const std::uint64_t readBefore = FReader->BytesRead();
+    try {
+      SendRequest(request);
+      return ReadFinalHeader(header);
+    } catch (const EIdPostAborted&) {
+      throw;
+    } catch (const std::exception& failure) {
+      auto again = FExchange.ResendAfterFailure(failure, FReader->BytesCameAfter(readBefore));
+      if (!again) throw;
+      request = std::move(*again);
+    }
   }
+}
+
+void TIdHTTP::Connect(const TRequestStep& request) {
+  CloseConnection();
+  FSocket = TSocketConnection::Open(request.Host, request.Port, FWake);
+  FDeadline = std::make_unique<TDeadlineByteSource>(*FSocket);
+  FReader = std::make_unique<TReplyReader>(*FDeadline);
+  FConnectedHost = request.Host;
+  FConnectedPort = request.Port;
+}
+
+void TIdHTTP::SendRequest(const TRequestStep& request) {
   FSocket->Send(request.Head.data(), request.Head.size());
   const std::string& body = FExchange.Body();
   if (request.SendBody && !body.empty()) FSocket->Send(body.data(), body.size());

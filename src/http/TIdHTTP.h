@@ -48,6 +48,10 @@ public:
 
 private:
   void RunRequests(TMemoryStream& reply, std::int64_t start);
+  // Sends the request and reads its final header; a request that the
+  // exchange says to send again goes once more on a new connection.
+  TReplyStep SendAndReadHeader(TRequestStep request, TReplyHeader& header);
+  void Connect(const TRequestStep& request);
   void SendRequest(const TRequestStep& request);
   // Reads headers until one that is not interim; returns its step.
   TReplyStep ReadFinalHeader(TReplyHeader& header);

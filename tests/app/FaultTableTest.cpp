@@ -104,6 +104,12 @@ TEST_F(FaultTable, EachFaultEndsInItsOutcomeAndTheNextPostIsSent) {
       {"a 16,385-character header line",
        Replying("HTTP/1.0 200 OK\r\nX: " + std::string(16385 - 3, 'x') + "\r\n\r\n"), "Max line length exceeded.",
        std::nullopt},
+      {"a 302 to itself: the 15th redirect fails the post and says so",
+       [](TScriptedServer& scripted) {
+         for (int i = 0; i < 15; ++i) scripted.Reply("HTTP/1.0 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
+         return scripted.Url("/");
+       },
+       "The server redirected 15 times; the post was stopped.", std::nullopt},
       {"a chunk size of 2^64 - 1, then the close",
        Replying("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\nabc"),
        "Connection Closed Gracefully.", std::nullopt},

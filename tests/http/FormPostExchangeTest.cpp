@@ -28,8 +28,7 @@ struct TScriptedReply {
 };
 
 // One post: its URL, the replies it meets, the requests that must go out and
-// how it must end ("reply: <body>", "no body", "ends at the redirect limit",
-// "fails: <message>" or "fails: <status line> | <body>").
+// how it must end ("reply: <body>", "no body", "fails: <message>" or "fails: <status line> | <body>").
 struct TPostRow {
   std::string Url;
   std::vector<TScriptedReply> Replies;
@@ -128,7 +127,6 @@ private:
       if (step == TReplyStep::FollowRedirect) continue;
       if (step == TReplyStep::AcceptBody) return "reply: " + body.TakeText();
       if (step == TReplyStep::EndWithoutBody) return "no body";
-      if (step == TReplyStep::EndAtRedirectLimit) return "ends at the redirect limit";
       return "fails: " + header.StatusLine + " | " + body.TakeText();
     }
   }
@@ -265,9 +263,10 @@ TPostRow RedirectChain(int count, int sent, const std::string& outcome) {
 TEST(FormPostExchange, RedirectLimit) {
   RunCases({
       {"14 redirects are followed: 15 requests", {RedirectChain(14, 15, "reply: final")}},
-      // The 15th redirect reply is not followed; the post ends normally with
-      // nothing in it, so nothing is delivered and the worker goes on.
-      {"the 15th redirect ends the post without a body", {RedirectChain(15, 15, "ends at the redirect limit")}},
+      // The 15th redirect reply is not followed: the post fails and says so,
+      // rather than end with nothing as if that were the answer.
+      {"the 15th redirect fails the post",
+       {RedirectChain(15, 15, "fails: The server redirected 15 times; the post was stopped.")}},
       {"the count starts again with each post",
        {RedirectChain(14, 15, "reply: final"), RedirectChain(14, 15, "reply: final")}},
   });

@@ -84,11 +84,11 @@ inline std::vector<THostileRow> HostileRows() {
        "reply: new connection", 2, any},
       {"a keep-alive redirect body of 512 KiB is read to its end and the connection kept", bigRedirect(512 << 10),
        "reply: same connection", 1, any},
-      {"redirects for ever: the 15th ends the post with nothing delivered",
+      {"redirects for ever: the 15th fails the post",
        [](TScriptedServer& server) {
          for (int i = 0; i < 20; ++i)
            server.Reply("HTTP/1.0 302 Found\r\nLocation: /r" + std::to_string(i + 1) + "\r\nContent-Length: 0\r\n\r\n");
        },
-       "reply: ", 15, any},
+       "fails: The server redirected 15 times; the post was stopped.", 15, any},
   };
 }

@@ -121,7 +121,7 @@ TEST_F(PostTest, RedirectCodes) {
   }
 }
 
-TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthEndsEmpty) {
+TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthFails) {
   for (int i = 0; i < 14; ++i) Server.Reply(Redirect(302, "/r" + std::to_string(i + 1)));
   Server.Reply(Ok("final"));
   Post(Server.Url("/r0"));
@@ -136,9 +136,104 @@ TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthEndsEmpty) {
   params.Add("a=1");
   TMemoryStream reply;
   reply.Write("kept", 4);  // written from the position the buffer had
-  client.Post(server.Url("/r0"), params, reply);
-  EXPECT_EQ(reply.Size(), 4) << "the 15th redirect ends the post with nothing added";
+  EXPECT_THROW(
+      {
+        try {
+          client.Post(server.Url("/r0"), params, reply);
+        } catch (const EIdTooManyRedirects& e) {
+          EXPECT_EQ(e.Message(), "The server redirected 15 times; the post was stopped.");
+          throw;
+        }
+      },
+      EIdTooManyRedirects);
+  EXPECT_EQ(reply.Size(), 4) << "the 15th redirect adds nothing to the reply";
   EXPECT_EQ(server.Requests().size(), 15u) << "at most 15 requests";
+
+  // The next post on the same client works.
+  server.Reply(Ok("after"));
+  TMemoryStream next;
+  client.Post(server.Url("/after"), params, next);
+  EXPECT_EQ(Body(next), "after");
+}
+
+// A server that drops a kept-alive connection just as the next request goes
+// out: the request met the close before any reply byte, so it was never
+// answered and is sent again on a new connection, once.
+struct TDroppedReuseCase {
+  const char* Why;
+  int Code;                    // of the keep-alive redirect
+  std::string OnReused;        // what the server sends on the reused connection before it closes
+  std::string Outcome;         // "reply: <body>" or "fails: <message>"
+  std::size_t Connections;
+  std::string ResentLine;      // the request line of the last request
+  bool ResentWithBody;
+};
+
+TEST_F(PostTest, ARequestOnADroppedReusedConnectionIsSentOnceMore) {
+  const TDroppedReuseCase cases[] = {
+      {"a GET after a 302 meets the close before the status line", 302, "", "reply: counted", 2, "GET /count", false},
+      {"a POST resent after a 307 is sent once more with its body", 307, "", "reply: counted", 2, "POST /count", true},
+      {"a POST resent after a 301 too", 301, "", "reply: counted", 2, "POST /count", true},
+      {"a close after part of the status line was answered: it fails as before", 302, "HTTP/1.0 20",
+       "fails: Connection Closed Gracefully.", 1, "GET /count", false},
+      {"a close after an interim reply was answered too", 302, "HTTP/1.1 100 Continue\r\n\r\n",
+       "fails: Connection Closed Gracefully.", 1, "GET /count", false},
+  };
+  for (const TDroppedReuseCase& c : cases) {
+    TScriptedServer server;
+    TScriptedAnswer redirect;
+    redirect.Bytes = "HTTP/1.0 " + std::to_string(c.Code) +
+                     " Found\r\nLocation: /count\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n";
+    redirect.KeepOpen = true;
+    TScriptedAnswer dropped;  // reads the request, then closes
+    dropped.Bytes = c.OnReused;
+    server.AddConnection({redirect, dropped});
+    server.Reply(Ok("counted"));
+    TIdHTTP client;
+    client.HandleRedirects = true;
+    TStringList params;
+    params.Add("a=1");
+    TMemoryStream reply;
+    std::string outcome;
+    try {
+      client.Post(server.Url("/form"), params, reply);
+      outcome = "reply: " + Body(reply);
+    } catch (const Exception& e) {
+      outcome = "fails: " + e.Message();
+    }
+    EXPECT_EQ(outcome, c.Outcome) << c.Why;
+    EXPECT_EQ(server.ConnectionCount(), c.Connections) << c.Why;
+    ASSERT_TRUE(server.WaitForRequests(c.Connections + 1, 5s)) << c.Why;
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), c.Connections + 1) << c.Why;
+    ASSERT_EQ(server.Connections()[0].size(), 2u) << c.Why << ": the second request went over the kept connection";
+    const std::string& last = requests.back();
+    EXPECT_EQ(last.substr(0, last.find("\r\n")), c.ResentLine + " HTTP/1.0") << c.Why;
+    EXPECT_EQ(last.size() >= 3 && last.substr(last.size() - 3) == "a=1", c.ResentWithBody) << c.Why;
+    if (c.Connections == 2) {
+      EXPECT_EQ(requests[1], requests[2]) << c.Why << ": the resend is the same request";
+    }
+  }
+}
+
+TEST_F(PostTest, AKeptAliveRedirectWhoseServerClosesAtOnceIsStillFollowed) {
+  // The close races the next request: seen before it (a new connection) or
+  // after it went out (sent once more); either way the post gets its answer.
+  for (int run = 0; run < 20; ++run) {
+    TScriptedServer server;
+    TScriptedAnswer redirect;
+    redirect.Bytes = "HTTP/1.0 302 Found\r\nLocation: /count\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n";
+    server.AddConnection({redirect});  // closes right after sending
+    server.Reply(Ok("counted"));
+    server.Reply(Ok("counted"));
+    TIdHTTP client;
+    client.HandleRedirects = true;
+    TStringList params;
+    params.Add("a=1");
+    TMemoryStream reply;
+    client.Post(server.Url("/form"), params, reply);
+    EXPECT_EQ(Body(reply), "counted") << "run " << run;
+  }
 }
 
 TEST_F(PostTest, RedirectsNotFollowedWhenTurnedOff) {
