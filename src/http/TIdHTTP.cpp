@@ -7,8 +7,15 @@
 #include "http/SocketConnection.h"
 #include "http/cookies/TClientSessionState.h"
 
-TIdHTTP::TIdHTTP(std::unique_ptr<THttpSessionHooks> session)
-    : FSession(session ? std::move(session) : std::make_unique<TClientSessionState>()), FExchange(*FSession) {}
+TIdHTTP::TIdHTTP(std::unique_ptr<THttpSessionHooks> session, THttpConnector& connector)
+    : FSession(session ? std::move(session) : std::make_unique<TClientSessionState>()),
+      FConnector(connector),
+      FExchange(*FSession) {}
+
+THttpConnector& TIdHTTP::SocketConnector() {
+  static TSocketConnector connector;  // keeps no state: one serves every client
+  return connector;
+}
 
 TIdHTTP::~TIdHTTP() { CloseConnection(); }
 
@@ -73,17 +80,17 @@ TReplyStep TIdHTTP::SendAndReadHeader(TRequestStep request, TReplyHeader& header
 
 void TIdHTTP::Connect(const TRequestStep& request) {
   CloseConnection();
-  FSocket = TSocketConnection::Open(request.Host, request.Port, FWake);
-  FDeadline = std::make_unique<TDeadlineByteSource>(*FSocket);
+  FConnection = FConnector.Open(request.Host, request.Port, FWake);
+  FDeadline = std::make_unique<TDeadlineByteSource>(FConnection->Source());
   FReader = std::make_unique<TReplyReader>(*FDeadline);
   FConnectedHost = request.Host;
   FConnectedPort = request.Port;
 }
 
 void TIdHTTP::SendRequest(const TRequestStep& request) {
-  FSocket->Send(request.Head.data(), request.Head.size());
+  FConnection->Send(request.Head.data(), request.Head.size());
   const std::string& body = FExchange.Body();
-  if (request.SendBody && !body.empty()) FSocket->Send(body.data(), body.size());
+  if (request.SendBody && !body.empty()) FConnection->Send(body.data(), body.size());
 }
 
 TReplyStep TIdHTTP::ReadFinalHeader(TReplyHeader& header) {
@@ -100,15 +107,15 @@ void TIdHTTP::DropRedirectBody(const TReplyHeader& header, TMemoryStream& reply,
   reply.SetPosition(start);
 }
 
-bool TIdHTTP::StillOpen() const { return FSocket && !FReader->SawClose() && FSocket->StillOpen(); }
+bool TIdHTTP::StillOpen() const { return FConnection && !FReader->SawClose() && FConnection->StillOpen(); }
 
 std::optional<TOpenConnection> TIdHTTP::OpenConnection() const {
-  if (!FSocket) return std::nullopt;
+  if (!FConnection) return std::nullopt;
   return TOpenConnection{FConnectedHost, FConnectedPort, StillOpen()};
 }
 
 void TIdHTTP::CloseConnection() {
   FReader.reset();
   FDeadline.reset();
-  FSocket.reset();
+  FConnection.reset();
 }

@@ -6,8 +6,9 @@
 //
 // The client is a thin driver: TFormPostExchange makes every protocol
 // decision (URLs, request heads, redirects, 401, cookies, reuse), and the
-// client does what it is told with the one open connection (a
-// SocketConnection), the ReplyReader on it and the waits. Every post speaks
+// client does what it is told with the one open connection (from its
+// connector: sockets, or a script in memory for tests), the ReplyReader on
+// it and the waits. Every post speaks
 // HTTP/1.0 (RFC 1945); a connection is kept only within one post, and only
 // while replies say "Connection: keep-alive".
 
@@ -17,12 +18,12 @@
 #include <string>
 
 #include "http/FormPostExchange.h"
+#include "http/HttpConnection.h"
 #include "http/HttpSessionHooks.h"
 #include "http/WakeSignal.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TStringList.h"
 
-class TSocketConnection;
 class TDeadlineByteSource;
 class TReplyReader;
 struct TReplyHeader;
@@ -31,8 +32,10 @@ class TIdHTTP {
 public:
   // Cookies are kept by default: without a session the client makes its own
   // TClientSessionState on the system clock. Tests pass one with a fixed
-  // clock, or a recording stand-in.
-  explicit TIdHTTP(std::unique_ptr<THttpSessionHooks> session = nullptr);
+  // clock, or a recording stand-in. Connections come from `connector`,
+  // which must outlive the client: sockets unless a test scripts them.
+  explicit TIdHTTP(std::unique_ptr<THttpSessionHooks> session = nullptr,
+                   THttpConnector& connector = SocketConnector());
   ~TIdHTTP();
   TIdHTTP(const TIdHTTP&) = delete;
   TIdHTTP& operator=(const TIdHTTP&) = delete;
@@ -45,6 +48,9 @@ public:
   // Ends the post under way promptly with EIdPostAborted, and every later
   // one at once. Thread-safe; used only to shut the client down.
   void Abort() { FWake.Raise(); }
+
+  // The connector of the program: every connection a TCP socket.
+  static THttpConnector& SocketConnector();
 
 private:
   void RunRequests(TMemoryStream& reply, std::int64_t start);
@@ -62,12 +68,13 @@ private:
   void CloseConnection();
 
   std::unique_ptr<THttpSessionHooks> FSession;  // never null
+  THttpConnector& FConnector;
   TFormPostExchange FExchange;
   TWakeSignal FWake;
 
   // The one open connection, if any, and where it leads. The reader reads
   // through the deadline, which bounds a redirect body's discard.
-  std::unique_ptr<TSocketConnection> FSocket;
+  std::unique_ptr<THttpConnection> FConnection;
   std::unique_ptr<TDeadlineByteSource> FDeadline;
   std::unique_ptr<TReplyReader> FReader;
   std::string FConnectedHost;
