@@ -5,9 +5,49 @@
 #include "http/HttpErrors.h"
 #include "http/HttpLimits.h"
 #include "http/HttpTexts.h"
-#include "http/ReplyDecision.h"
 #include "http/RequestHead.h"
 #include "http/SocketErrorText.h"
+
+namespace {
+
+// The table of what a reply means: the first row that holds decides. A
+// Location counts only when it is not empty; with redirects turned off a 3xx
+// fails and a 2xx with a Location is a success.
+struct TMeaningRow {
+  TReplyMeaning Meaning;
+  bool (*Holds)(int code, bool location, bool followRedirects);
+};
+constexpr TMeaningRow MeaningTable[] = {
+    {TReplyMeaning::Interim, [](int code, bool, bool) { return code == 100; }},
+    {TReplyMeaning::Redirect,
+     [](int code, bool location, bool follow) { return follow && (location || (code >= 300 && code <= 399 && code != 304)); }},
+    {TReplyMeaning::NoContent, [](int code, bool, bool) { return code == 204; }},
+    {TReplyMeaning::Success, [](int code, bool, bool) { return code >= 200 && code <= 299; }},
+    {TReplyMeaning::Unauthorized, [](int code, bool, bool) { return code == 401; }},
+};
+
+// 302 and 303 switch the next request to GET without a body; every other
+// redirect sends the method and the whole body again.
+bool RedirectSwitchesToGet(int statusCode) { return statusCode == 302 || statusCode == 303; }
+
+}  // namespace
+
+TReplyMeaning MeaningOfReply(const TReplyHeader& header, bool followRedirects) {
+  const auto location = header.Value("Location");
+  const bool hasLocation = location && !location->empty();
+  for (const TMeaningRow& row : MeaningTable) {
+    if (row.Holds(header.StatusCode, hasLocation, followRedirects)) return row.Meaning;
+  }
+  return TReplyMeaning::Failure;
+}
+
+bool ReplyAllowsReuse(const TReplyHeader& header) {
+  for (const char* name : {"Connection", "Proxy-Connection"}) {
+    const auto value = header.Value(name);
+    if (value && SameAsciiLetters(TrimControlsAndBlanks(*value), HttpTexts::KeepAlive)) return true;
+  }
+  return false;
+}
 
 void TFormPostExchange::BeginPost(const std::string& url, const TStringList& params, bool followRedirects) {
   // Empty only before the first post; a caller's own type would be kept.
@@ -35,12 +75,13 @@ TRequestStep TFormPostExchange::NextRequest(const std::optional<TOpenConnection>
   TRequestStep step;
   step.Host = merged.Host;
   step.Port = ConnectPort(merged);
-  bool reuse = open.has_value() && SameAsciiLetters(open->Host, step.Host) && open->Port == step.Port;
-  if (!reuse) FLastReplyAllowsReuse = false;  // that connection is to be dropped, even if we fail now
+  const bool sameOrigin = open.has_value() && SameAsciiLetters(open->Host, step.Host) && open->Port == step.Port;
+  const bool reuse = sameOrigin && FLastReplyAllowsReuse && open->StillOpen;
+  // A connection not taken now is to be dropped, also when this request
+  // fails below.
+  FLastReplyAllowsReuse = reuse;
   if (SameAsciiLetters(merged.Scheme, HttpTexts::Https)) throw EIdIOHandlerPropInvalid();
-  reuse = reuse && FLastReplyAllowsReuse && open->StillOpen;
   if (!reuse) {
-    FLastReplyAllowsReuse = false;
     if (step.Host.empty()) throw EIdHostRequired();
     if (step.Port == 0) throw EIdPortRequired();
   }
@@ -91,36 +132,37 @@ std::string TFormPostExchange::WriteHead(const TUrlParts& url) {
 
 TReplyStep TFormPostExchange::TakeReplyHeader(const TReplyHeader& header) {
   FSession.StoreCookies(header.Fields, FCurrentUrl.Host);
-  if (header.StatusCode == 100) {
+  const TReplyMeaning meaning = MeaningOfReply(header, FFollowRedirects);
+  if (meaning == TReplyMeaning::Interim) {
     // Each one costs a header read and may store cookies; a server that
-    // never stops sending them must not hold the post for ever.
+    // never stops sending them must not hold the post for ever. An interim
+    // reply says nothing about the connection: the final reply decides.
     if (++FInterimReplies > HttpLimits::MaxInterimReplies) throw EIdTooManyInterimReplies();
     return TReplyStep::ReadNextHeader;
   }
-  FLastReplyAllowsReuse = header.AllowsReuse();
+  // The limit fails the post: it has no answer to deliver, and ending it
+  // quietly would pass the pane's previous reply off as this one's. That
+  // reply's body is left unread, so its connection goes too.
+  const bool atRedirectLimit = meaning == TReplyMeaning::Redirect && ++FRedirects >= HttpLimits::RedirectMaximum;
+  FLastReplyAllowsReuse = !atRedirectLimit && ReplyAllowsReuse(header);
+  if (atRedirectLimit) throw EIdTooManyRedirects();
 
-  switch (DecideOnReply(header, FFollowRedirects)) {
-    case TReplyDecision::Redirect:
-      // The limit fails the post: it has no answer to deliver, and ending it
-      // quietly would pass the pane's previous reply off as this one's. Its
-      // body is left unread, so its connection goes too.
-      if (++FRedirects >= HttpLimits::RedirectMaximum) {
-        FLastReplyAllowsReuse = false;
-        throw EIdTooManyRedirects();
-      }
+  switch (meaning) {
+    case TReplyMeaning::Redirect:
       // An empty or missing Location resolves to the current directory.
       FTarget = header.Value("Location").value_or(std::string());
       if (RedirectSwitchesToGet(header.StatusCode)) FSwitchedToGet = true;
       return TReplyStep::FollowRedirect;
-    case TReplyDecision::Unauthorized:
+    case TReplyMeaning::Unauthorized:
       return FSession.AcceptUnauthorized(header.Values("WWW-Authenticate"), OriginOf(FCurrentUrl))
                  ? TReplyStep::AcceptBody
                  : TReplyStep::FailWithBody;
-    case TReplyDecision::Success:
+    case TReplyMeaning::Success:
       return TReplyStep::AcceptBody;
-    case TReplyDecision::NoContent:
+    case TReplyMeaning::NoContent:
       return TReplyStep::EndWithoutBody;
-    case TReplyDecision::Failure:
+    case TReplyMeaning::Interim:  // handled above
+    case TReplyMeaning::Failure:
       break;
   }
   return TReplyStep::FailWithBody;

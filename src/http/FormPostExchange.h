@@ -7,6 +7,11 @@
 // driver's connection, and each reply header as read. What comes out: the
 // next request to send, or the step that ends the post.
 //
+// Everything that moves this state machine lives in this one file: the
+// table of what each reply means, the interim replies, the redirect limit,
+// the 401 hand-over, connection reuse and the resend of an unanswered
+// request.
+//
 // The driver (TIdHTTP) owns the socket, the reply reader and every wait; it
 // asks NextRequest(), sends what it is told, reads a header, hands it to
 // TakeReplyHeader() and does what the step says. So every redirect,
@@ -52,6 +57,21 @@ enum class TReplyStep {
   EndWithoutBody,      // 204: end at once, the body unread
   FailWithBody,        // read the body as text, then fail with the status line
 };
+
+// What a reply header means for the post; MeaningOfReply() holds the one
+// table that maps status codes (and a Location) to it.
+enum class TReplyMeaning {
+  Interim,       // 100: the real reply follows
+  Redirect,      // 300 to 399 but 304, or any non-empty Location, when redirects are followed
+  NoContent,     // 204: the post ends without reading a body
+  Success,       // 200 to 299 but 204: the body is the reply
+  Unauthorized,  // 401: the session decides
+  Failure,       // everything else fails with the status line
+};
+TReplyMeaning MeaningOfReply(const TReplyHeader& header, bool followRedirects);
+// Connection or Proxy-Connection says keep-alive: the HTTP/1.0 rule (RFC 1945
+// knows no persistent connection; keep-alive is what HTTP/1.0 peers agree on).
+bool ReplyAllowsReuse(const TReplyHeader& header);
 
 class TFormPostExchange {
 public:

@@ -103,14 +103,6 @@ std::vector<std::string> TReplyHeader::Values(std::string_view name) const {
   return values;
 }
 
-bool TReplyHeader::AllowsReuse() const {
-  for (const char* name : {"Connection", "Proxy-Connection"}) {
-    const auto value = Value(name);
-    if (value && SameAsciiLetters(TrimControlsAndBlanks(*value), HttpTexts::KeepAlive)) return true;
-  }
-  return false;
-}
-
 TBodyFraming ChooseFraming(const TReplyHeader& header) {
   TBodyFraming framing;
   const auto transferEncoding = header.Value("Transfer-Encoding");

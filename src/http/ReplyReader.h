@@ -27,8 +27,6 @@ struct TReplyHeader {
   std::optional<std::string> Value(std::string_view name) const;
   // The values of every field named `name`, in order.
   std::vector<std::string> Values(std::string_view name) const;
-  // Connection or Proxy-Connection says keep-alive (the HTTP/1.0 rule).
-  bool AllowsReuse() const;
 };
 
 // The status code: the text after the first blank, trimmed, up to the next

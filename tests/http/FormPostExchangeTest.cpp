@@ -16,6 +16,7 @@
 #include "ExpectedRequest.h"
 #include "PostOutcome.h"
 #include "RecordingSessionHooks.h"
+#include "http/FormPostExchange.h"
 #include "http/MemoryConnection.h"
 #include "http/TIdHTTP.h"
 #include "http/cookies/TClientSessionState.h"
@@ -94,6 +95,48 @@ void RunCases(const std::vector<TExchangeCase>& cases, bool followRedirects = tr
     client.HandleRedirects = followRedirects;
     RunCase(c, client, connector);
   }
+}
+
+// The one table of what a reply means, row by row.
+TEST(ReplyMeaning, EachStatusAndLocationMapsToOneMeaning) {
+  struct TRow {
+    const char* Why;
+    std::string Header;  // status line and header lines
+    bool Follow;
+    TReplyMeaning Wanted;
+  };
+  const TRow rows[] = {
+      {"100 is interim", "HTTP/1.1 100 Continue", true, TReplyMeaning::Interim},
+      {"100 stays interim with a Location", "HTTP/1.1 100 Continue\r\nLocation: /x", true, TReplyMeaning::Interim},
+      {"301", "HTTP/1.0 301 Moved", true, TReplyMeaning::Redirect},
+      {"300 and 399 bound the redirects", "HTTP/1.0 399 X", true, TReplyMeaning::Redirect},
+      {"304 is no redirect", "HTTP/1.0 304 Not Modified", true, TReplyMeaning::Failure},
+      {"a 200 with a Location is a redirect", "HTTP/1.0 200 OK\r\nLocation: /x", true, TReplyMeaning::Redirect},
+      {"a 204 with a Location too", "HTTP/1.0 204 No Content\r\nLocation: /x", true, TReplyMeaning::Redirect},
+      {"a 404 with a Location too", "HTTP/1.0 404 Not Found\r\nLocation: /x", true, TReplyMeaning::Redirect},
+      {"an empty Location is none", "HTTP/1.0 200 OK\r\nLocation: ", true, TReplyMeaning::Success},
+      {"redirects off: a 302 fails", "HTTP/1.0 302 Found", false, TReplyMeaning::Failure},
+      {"redirects off: a 200 with a Location succeeds", "HTTP/1.0 200 OK\r\nLocation: /x", false,
+       TReplyMeaning::Success},
+      {"204", "HTTP/1.0 204 No Content", true, TReplyMeaning::NoContent},
+      {"299", "HTTP/1.0 299 X", true, TReplyMeaning::Success},
+      {"401", "HTTP/1.0 401 Unauthorized", true, TReplyMeaning::Unauthorized},
+      {"407 fails", "HTTP/1.0 407 Proxy Authentication Required", true, TReplyMeaning::Failure},
+      {"101 fails", "HTTP/1.1 101 Switching Protocols", true, TReplyMeaning::Failure},
+      {"a status that is no number fails", "garbage", true, TReplyMeaning::Failure},
+  };
+  for (const TRow& row : rows) {
+    const TReplyHeader header = ReadReplyFromMemory(row.Header + "\r\n\r\n").Header;
+    EXPECT_EQ(MeaningOfReply(header, row.Follow), row.Wanted) << row.Why;
+  }
+}
+
+TEST(ReplyAllowsReuse, KeepAliveInConnectionOrProxyConnection) {
+  const auto header = [](const std::string& lines) { return ReadReplyFromMemory("HTTP/1.0 200 OK\r\n" + lines + "\r\n").Header; };
+  EXPECT_TRUE(ReplyAllowsReuse(header("Connection: Keep-Alive\r\n")));
+  EXPECT_TRUE(ReplyAllowsReuse(header("Proxy-Connection: keep-alive\r\n")));
+  EXPECT_FALSE(ReplyAllowsReuse(header("Connection: close\r\n")));
+  EXPECT_FALSE(ReplyAllowsReuse(header(""))) << "HTTP/1.0: no header, no reuse";
 }
 
 TEST(FormPostExchange, Redirects) {
