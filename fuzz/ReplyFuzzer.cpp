@@ -98,8 +98,8 @@ void CheckSmallLimit(std::string_view input, const std::string& plainBody) {
   TReplyReader reader(source);
   try {
     const TReplyHeader header = reader.ReadHeader();
-    TStringSink sink(SmallLimit);
-    reader.ReadBody(header, sink);
+    TStringSink sink;
+    reader.ReadBody(header, sink, SmallLimit);
     if (plainBody.size() > SmallLimit || sink.TakeText() != plainBody) __builtin_trap();
   } catch (const EIdReplyBodyTooLarge&) {
     if (plainBody.size() <= SmallLimit) __builtin_trap();

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "http/HttpSessionHooks.h"
-#include "http/ReplyReader.h"
+#include "http/ReplyHeader.h"
 #include "http/Url.h"
 #include "platform/TStringList.h"
 

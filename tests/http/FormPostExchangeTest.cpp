@@ -18,6 +18,7 @@
 #include "RecordingSessionHooks.h"
 #include "http/FormPostExchange.h"
 #include "http/MemoryConnection.h"
+#include "http/ReplyReader.h"
 #include "http/TIdHTTP.h"
 #include "http/cookies/TClientSessionState.h"
 
