@@ -29,6 +29,7 @@
 #include "http/MemoryConnection.h"
 #include "http/ReplyReader.h"
 #include "http/TIdHTTP.h"
+#include "http/WakeSignal.h"
 #include "http/cookies/TClientSessionState.h"
 #include "platform/TMemoryStream.h"
 
@@ -151,7 +152,8 @@ std::optional<std::string> ReadKeptAlive(std::string_view input) {
 void PostThroughTheDriver(std::string_view input, const std::optional<std::string>& plain) {
   TMemoryConnector connector;
   for (int i = 0; i < RepliesPerConnection; ++i) connector.Add({std::string(input)});
-  TIdHTTP client(std::make_unique<TClientSessionState>([] { return Now; }), connector);
+  static TWakeSignal wake;  // never raised: one serves every run
+  TIdHTTP client(std::make_unique<TClientSessionState>([] { return Now; }), wake, connector);
   client.HandleRedirects = true;
   TStringList params;
   params.Add("a=1");

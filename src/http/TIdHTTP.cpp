@@ -5,12 +5,10 @@
 #include "http/RedirectBodyDiscard.h"
 #include "http/ReplyReader.h"
 #include "http/SocketConnection.h"
-#include "http/cookies/TClientSessionState.h"
+#include "http/WakeSignal.h"
 
-TIdHTTP::TIdHTTP(std::unique_ptr<THttpSessionHooks> session, THttpConnector& connector)
-    : FSession(session ? std::move(session) : std::make_unique<TClientSessionState>()),
-      FConnector(connector),
-      FExchange(*FSession) {}
+TIdHTTP::TIdHTTP(std::unique_ptr<THttpSessionHooks> session, TWakeSignal& wake, THttpConnector& connector)
+    : FSession(std::move(session)), FConnector(connector), FWake(wake), FExchange(*FSession) {}
 
 THttpConnector& TIdHTTP::SocketConnector() {
   static TSocketConnector connector;  // keeps no state: one serves every client

@@ -2,7 +2,8 @@
 // The HTTP client of the form post. In: a URL as typed, the parameter lines
 // and the reply buffer. Out: the final reply's body in the buffer, or a
 // failure from HttpErrors.h. The worker owns one client per run and calls
-// Post() on its own thread; Abort() may come from any thread.
+// Post() on its own thread. The worker also owns the wake signal it hands
+// the client: raising it, from any thread, is how a post is stopped.
 //
 // The client is a thin driver: TFormPostExchange makes every protocol
 // decision (URLs, request heads, redirects, 401, cookies, reuse), and the
@@ -30,12 +31,13 @@ struct TReplyHeader;
 
 class TIdHTTP {
 public:
-  // Cookies are kept by default: without a session the client makes its own
-  // TClientSessionState on the system clock. Tests pass one with a fixed
-  // clock, or a recording stand-in. Connections come from `connector`,
-  // which must outlive the client: sockets unless a test scripts them.
-  explicit TIdHTTP(std::unique_ptr<THttpSessionHooks> session = nullptr,
-                   THttpConnector& connector = SocketConnector());
+  // `session` keeps what goes from request to request (the worker's
+  // cookies and credentials; a test's recording stand-in). Once `wake` is
+  // raised, the post under way ends promptly with EIdPostAborted, and every
+  // later one at once. Connections come from `connector`: sockets unless a
+  // test scripts them. `wake` and `connector` must outlive the client.
+  TIdHTTP(std::unique_ptr<THttpSessionHooks> session, TWakeSignal& wake,
+          THttpConnector& connector = SocketConnector());
   ~TIdHTTP();
   TIdHTTP(const TIdHTTP&) = delete;
   TIdHTTP& operator=(const TIdHTTP&) = delete;
@@ -44,10 +46,6 @@ public:
 
   // Blocks until the exchange ends. The lines are read, never changed.
   void Post(const std::string& url, const TStringList& params, TMemoryStream& reply);
-
-  // Ends the post under way promptly with EIdPostAborted, and every later
-  // one at once. Thread-safe; used only to shut the client down.
-  void Abort() { FWake.Raise(); }
 
   // The connector of the program: every connection a TCP socket.
   static THttpConnector& SocketConnector();
@@ -69,8 +67,8 @@ private:
 
   std::unique_ptr<THttpSessionHooks> FSession;  // never null
   THttpConnector& FConnector;
+  TWakeSignal& FWake;
   TFormPostExchange FExchange;
-  TWakeSignal FWake;
 
   // The one open connection, if any, and where it leads. The reader reads
   // through the deadline, which bounds a redirect body's discard.

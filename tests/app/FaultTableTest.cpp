@@ -4,6 +4,7 @@
 // sent and shown. Plus the stalls that only an abort ends, and chunk sizes
 // that must never be trusted for memory.
 
+#include "TestClient.h"
 #include "PostingWindowTest.h"
 #include "RefusingPort.h"
 #include "SampleThread.h"
@@ -205,7 +206,7 @@ TEST(ChunkSizes, AreNeverTrustedForMemory) {
   // size here would take if it were trusted.
   constexpr long GrowthLimitKiB = 512 * 1024;
   TScriptedServer server;
-  TIdHTTP client;
+  TTestClient client;
   {
     // A first exchange sets up the server's threads and their arenas.
     server.Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestClient.h"
 #include "CookieTestSupport.h"
 #include "ScriptedServer.h"
 #include "http/HttpErrors.h"
@@ -108,7 +109,7 @@ public:
   TScriptedServer Server;
   TScriptedServer Other;
   std::time_t Now = FixedNow;
-  TIdHTTP Client{std::make_unique<TClientSessionState>([this] { return Now; })};
+  TTestClient Client{std::make_unique<TClientSessionState>([this] { return Now; })};
   TMemoryStream Reply;
 };
 
@@ -205,7 +206,7 @@ TEST(SessionOverHttp, AClientMadeWithoutASessionKeepsCookies) {
   TScriptedServer server;
   server.Reply(Ok("Set-Cookie: id=42\r\n"));
   server.Reply(Ok());
-  TIdHTTP client;
+  TTestClient client;
   for (int post = 0; post < 2; ++post) {
     TStringList params;
     params.Add("a=1");

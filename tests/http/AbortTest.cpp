@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestClient.h"
 #include "ScriptedServer.h"
 #include "UnansweredListener.h"
 #include "http/HttpErrors.h"
@@ -28,7 +29,7 @@ struct TAbortOutcome {
 // `requestsFirst` requests and `delay` more (the post is then in its blocking
 // point), aborts it and reports how the post ended. Only a lost abort comes
 // near the bound of 5 s: a hang detector, not a speed figure.
-TAbortOutcome PostAndAbort(TIdHTTP& client, const std::string& url, TScriptedServer& server,
+TAbortOutcome PostAndAbort(TTestClient& client, const std::string& url, TScriptedServer& server,
                            std::size_t requestsFirst, std::chrono::milliseconds delay) {
   TMemoryStream reply;
   auto post = std::async(std::launch::async, [&] {
@@ -106,7 +107,7 @@ TEST(Abort, EndsThePostAtEachBlockingPoint) {
     TScriptedServer server;
     std::unique_ptr<TUnansweredListener> listener;
     const std::string url = point.Arrange(server, listener);
-    TIdHTTP client;
+    TTestClient client;
     client.HandleRedirects = true;
     const TAbortOutcome outcome = PostAndAbort(client, url, server, point.RequestsSent, point.AbortAfter);
     EXPECT_TRUE(outcome.RequestsArrived) << point.Why;
@@ -123,7 +124,7 @@ TEST(Abort, EndsThePostAtEachBlockingPoint) {
 TEST(Abort, StaysAbortedAndLaterPostsFailAtOnce) {
   TScriptedServer server;
   server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  TIdHTTP client;
+  TTestClient client;
   client.Abort();
   TStringList params;
   TMemoryStream reply;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestClient.h"
 #include "ExpectedRequest.h"
 #include "PostOutcome.h"
 #include "RecordingSessionHooks.h"
@@ -92,7 +93,7 @@ void RunCase(const TExchangeCase& c, TIdHTTP& client, TMemoryConnector& connecto
 void RunCases(const std::vector<TExchangeCase>& cases, bool followRedirects = true) {
   for (const TExchangeCase& c : cases) {
     TMemoryConnector connector;
-    TIdHTTP client(std::make_unique<TClientSessionState>([] { return std::time_t{1000000000}; }), connector);
+    TTestClient client(std::make_unique<TClientSessionState>([] { return std::time_t{1000000000}; }), connector);
     client.HandleRedirects = followRedirects;
     RunCase(c, client, connector);
   }
@@ -519,7 +520,7 @@ TEST(FormPostExchange, SessionHooksAtTheirPoints) {
   TMemoryConnector connector(
       {{Interim("Set-Cookie: c=0\r\n") + Moved(302, "/c/d", "Set-Cookie: r=1\r\n").Bytes},
        {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic x\r\n\r\n"}});
-  TIdHTTP client(std::make_unique<TRecordingSessionHooks>(record), connector);
+  TTestClient client(std::make_unique<TRecordingSessionHooks>(record), connector);
   client.HandleRedirects = true;
   EXPECT_EQ(PostOutcome(client, "http://u:pw@srv:81/a/b"), "fails: HTTP/1.0 401 Unauthorized | ");
   const std::vector<std::string> wanted = {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestClient.h"
 #include "ScriptedServer.h"
 #include "http/TIdHTTP.h"
 #include "platform/Exception.h"
@@ -26,7 +27,7 @@ struct THostileRow {
 
 // One post of the line "a=1", redirects followed; the outcome as in THostileRow.
 inline std::string PostForOutcome(const std::string& url) {
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
   TStringList params;
   params.Add("a=1");

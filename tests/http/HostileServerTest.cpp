@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "TestClient.h"
 #include "CookieFlood.h"
 #include "EndlessServer.h"
 #include "ProcessFigures.h"
@@ -80,7 +81,7 @@ struct TPostResult {
   std::chrono::milliseconds Took{};
 };
 
-TPostResult PostOnce(TIdHTTP& client, const std::string& url) {
+TPostResult PostOnce(TTestClient& client, const std::string& url) {
   TPostResult result;
   const auto start = Clock::now();
   auto post = std::async(std::launch::async, [&] {
@@ -116,7 +117,7 @@ TEST(HostileServer, EachRowEndsInItsOutcomeWithinBoundedMemory) {
       {"a body of exactly the limit is taken as before", Endless("HTTP/1.0 200 OK\r\n\r\n", false, GiB),
        std::nullopt, GiB},
   };
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
   const std::size_t descriptorsAtStart = ProcessFigures::OpenDescriptors();
   const long residentAtStart = ProcessFigures::ResidentKiB();
@@ -161,7 +162,7 @@ TEST(HostileServer, ACookieFloodLeavesLaterRequestsSmall) {
   TScriptedServer server;
   CookieFlood::Script(server, "ok");
   for (int later = 0; later < 3; ++later) server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
   const TPostResult flood = PostOnce(client, server.Url("/r0"));
   EXPECT_EQ(flood.Failure, "");
@@ -241,7 +242,7 @@ TEST(HostileServer, AnAbortLeavesALookupThatDoesNotAnswerBehind) {
   TLookupRestorer restore;
   TStalledResolver::Stall();
   SetHostLookupFunction(&TStalledResolver::Lookup);
-  TIdHTTP client;
+  TTestClient client;
   TMemoryStream reply;
   auto post = std::async(std::launch::async, [&] {
     TStringList params;
@@ -269,7 +270,7 @@ TEST(HostileServer, ALookupOnItsOwnThreadGivesWhatTheResolverGives) {
   TLookupRestorer restore;
   TScriptedServer server;
   server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  TIdHTTP client;
+  TTestClient client;
   const std::size_t descriptorsBefore = ProcessFigures::OpenDescriptors();
 
   SetHostLookupFunction(&LoopbackForEveryName);

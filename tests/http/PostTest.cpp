@@ -7,6 +7,7 @@
 #include <functional>
 #include <typeinfo>
 
+#include "TestClient.h"
 #include "RecordingSessionHooks.h"
 #include "RefusingPort.h"
 #include "ScriptedServer.h"
@@ -47,12 +48,12 @@ protected:
 
   TScriptedServer Server;
   std::shared_ptr<THookRecord> Hooks = std::make_shared<THookRecord>();
-  TIdHTTP Client{std::make_unique<TRecordingSessionHooks>(Hooks)};
+  TTestClient Client{std::make_unique<TRecordingSessionHooks>(Hooks)};
   TMemoryStream Reply;
 };
 
 TEST_F(PostTest, ExampleRequestArrivesByteForByte) {
-  TIdHTTP client;  // first post of a run, no session
+  TTestClient client;  // first post of a run, no session
   Server.Reply(Ok("done"));
   TStringList params;
   for (const char* line : {"a", "a=1", "b c", "b c=x&y"}) params.Add(line);
@@ -102,7 +103,7 @@ TEST_F(PostTest, RedirectCodes) {
   };
   for (const TRedirectCase& c : cases) {
     TScriptedServer server;
-    TIdHTTP client;
+    TTestClient client;
     client.HandleRedirects = true;
     server.Reply(Redirect(c.Code, "/next"));
     server.Reply(Ok("ok"));
@@ -129,7 +130,7 @@ TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthFails) {
   EXPECT_EQ(Server.Requests().size(), 15u);
 
   TScriptedServer server;
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
   for (int i = 0; i < 16; ++i) server.Reply(Redirect(301, "/r" + std::to_string(i + 1)));
   TStringList params;
@@ -189,7 +190,7 @@ TEST_F(PostTest, ARequestOnADroppedReusedConnectionIsSentOnceMore) {
     dropped.Bytes = c.OnReused;
     server.AddConnection({redirect, dropped});
     server.Reply(Ok("counted"));
-    TIdHTTP client;
+    TTestClient client;
     client.HandleRedirects = true;
     TStringList params;
     params.Add("a=1");
@@ -226,7 +227,7 @@ TEST_F(PostTest, AKeptAliveRedirectWhoseServerClosesAtOnceIsStillFollowed) {
     server.AddConnection({redirect});  // closes right after sending
     server.Reply(Ok("counted"));
     server.Reply(Ok("counted"));
-    TIdHTTP client;
+    TTestClient client;
     client.HandleRedirects = true;
     TStringList params;
     params.Add("a=1");
@@ -237,7 +238,7 @@ TEST_F(PostTest, AKeptAliveRedirectWhoseServerClosesAtOnceIsStillFollowed) {
 }
 
 TEST_F(PostTest, RedirectsNotFollowedWhenTurnedOff) {
-  TIdHTTP client;  // HandleRedirects stays false
+  TTestClient client;  // HandleRedirects stays false
   Server.Reply(Redirect(302, "/x"));
   Server.Reply(Ok("ok", "Location: /y\r\n"));
   TStringList params;
@@ -286,7 +287,7 @@ TEST_F(PostTest, FinalReplies) {
   };
   for (const TReplyCase& c : cases) {
     TScriptedServer server;
-    TIdHTTP client;
+    TTestClient client;
     server.Reply(c.Bytes);
     TStringList params;
     TMemoryStream reply;
@@ -327,7 +328,7 @@ TEST_F(PostTest, KeepAliveRedirectToTheSameHostSharesTheConnection) {
   TScriptedServer server;
   server.Reply(Redirect(301, "/second"));
   server.Reply(Ok("done"));
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
   TStringList params;
   TMemoryStream reply;
@@ -401,7 +402,7 @@ TEST_F(PostTest, FailuresTable) {
     const auto hooks = std::make_shared<THookRecord>();
     std::unique_ptr<THttpSessionHooks> session;  // null: the client makes its own
     if (c.LastHookCall) session = std::make_unique<TRecordingSessionHooks>(hooks);
-    TIdHTTP client(std::move(session));
+    TTestClient client(std::move(session));
     client.HandleRedirects = true;
     TStringList params;
     params.Add("a=1");

@@ -8,6 +8,7 @@
 //   inside a chunked body            -> "Connection Closed Gracefully."
 // A line cut by the close is no line: it must not count as a header line.
 
+#include "TestClient.h"
 #include "PostOutcome.h"
 #include "http/MemoryConnection.h"
 #include "http/TIdHTTP.h"
@@ -84,7 +85,7 @@ TEST(ReplyCutSweep, EveryCutPositionEndsByTheFramingRules) {
   for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
     TMemoryConnector connector;
     connector.PieceSize = piece;
-    TIdHTTP client(nullptr, connector);
+    TTestClient client(connector);
     client.HandleRedirects = true;
     std::size_t connectionsWanted = 0;
     for (const TCutKind& kind : kinds) {
