@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectedRequest.h"
 #include "TestClient.h"
 #include "CookieTestSupport.h"
 #include "ScriptedServer.h"
@@ -240,19 +241,9 @@ TEST(SessionOverHttp, BasicLoginCarriesOverToTheNextPostOfTheSameOrigin) {
     EXPECT_EQ(request.find("sesame"), std::string::npos) << request;
   }
   const std::string port = std::to_string(rig.Server.Port());
-  EXPECT_EQ(requests[2],
-            "POST /app/next.cgi HTTP/1.0\r\n"
-            "Connection: keep-alive\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\n"
-            "Content-Length: 3\r\n"
-            "Host: 127.0.0.1:" + port + "\r\n"
-            "Accept: text/html, */*\r\n"
-            "Accept-Encoding: identity\r\n"
-            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-            "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
-            "Cookie: sid=1\r\n"
-            "\r\n"
-            "a=1");
+  EXPECT_EQ(requests[2], ExpectedRequest("POST /app/next.cgi", "127.0.0.1:" + port, "a=1",
+                                         "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
+                                         "Cookie: sid=1\r\n"));
 }
 
 struct TAcceptCase {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PostOutcome.h"
 #include "TestClient.h"
 #include "ScriptedServer.h"
 #include "http/TIdHTTP.h"
@@ -17,7 +18,7 @@
 struct THostileRow {
   const char* Why;
   std::function<void(TScriptedServer&)> Arrange;
-  std::string Outcome;  // "reply: <body>" or "fails: <message>"
+  std::string Outcome;  // as PostOutcome.h names it
   std::size_t Connections;
   // The client must have given up on the first connection before this many
   // answer bytes went out on it (npos: no such bound); a lost time bound shows
@@ -29,15 +30,7 @@ struct THostileRow {
 inline std::string PostForOutcome(const std::string& url) {
   TTestClient client;
   client.HandleRedirects = true;
-  TStringList params;
-  params.Add("a=1");
-  TMemoryStream reply;
-  try {
-    client.Post(url, params, reply);
-  } catch (const Exception& e) {
-    return "fails: " + e.Message();
-  }
-  return "reply: " + std::string(reply.Memory() ? reply.Memory() : "", static_cast<std::size_t>(reply.Size()));
+  return PostOutcome(client, url);
 }
 
 inline std::vector<THostileRow> HostileRows() {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <typeinfo>
 
+#include "ExpectedRequest.h"
+#include "PostOutcome.h"
 #include "TestClient.h"
 #include "RecordingSessionHooks.h"
 #include "RefusingPort.h"
@@ -25,10 +27,6 @@ std::string Ok(const std::string& body, const std::string& extra = "") {
 std::string Redirect(int code, const std::string& location, const std::string& extra = "") {
   return "HTTP/1.0 " + std::to_string(code) + " Moved\r\nLocation: " + location + "\r\n" + extra +
          "Content-Length: 4\r\n\r\nskip";
-}
-
-std::string Body(const TMemoryStream& reply) {
-  return std::string(reply.Memory() ? reply.Memory() : "", static_cast<std::size_t>(reply.Size()));
 }
 
 class PostTest : public ::testing::Test {
@@ -60,18 +58,8 @@ TEST_F(PostTest, ExampleRequestArrivesByteForByte) {
   client.Post(Server.Url("/app/form.cgi?id=7#top"), params, Reply);
   ASSERT_TRUE(Server.WaitForRequests(1, 5s));
   const std::string port = std::to_string(Server.Port());
-  EXPECT_EQ(Server.Requests()[0],
-            "POST /app/form.cgi?id=7 HTTP/1.0\r\n"
-            "Connection: keep-alive\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\n"
-            "Content-Length: 17\r\n"
-            "Host: 127.0.0.1:" + port + "\r\n"
-            "Accept: text/html, */*\r\n"
-            "Accept-Encoding: identity\r\n"
-            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-            "\r\n"
-            "a&a=1&b c&b c=x&y");
-  EXPECT_EQ(Body(Reply), "done");
+  EXPECT_EQ(Server.Requests()[0], ExpectedRequest("POST /app/form.cgi?id=7", "127.0.0.1:" + port, "a&a=1&b c&b c=x&y"));
+  EXPECT_EQ(BodyOf(Reply), "done");
   EXPECT_EQ(Reply.Position(), 4);
 }
 
@@ -111,7 +99,7 @@ TEST_F(PostTest, RedirectCodes) {
     params.Add("a=1");
     TMemoryStream reply;
     client.Post(server.Url("/first"), params, reply);
-    EXPECT_EQ(Body(reply), "ok") << c.Why << ": the redirect body is thrown away";
+    EXPECT_EQ(BodyOf(reply), "ok") << c.Why << ": the redirect body is thrown away";
     ASSERT_TRUE(server.WaitForRequests(2, 5s)) << c.Why;
     const std::string second = server.Requests()[1];
     EXPECT_EQ(second.substr(0, second.find(' ')), c.SecondMethod) << c.Why;
@@ -126,7 +114,7 @@ TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthFails) {
   for (int i = 0; i < 14; ++i) Server.Reply(Redirect(302, "/r" + std::to_string(i + 1)));
   Server.Reply(Ok("final"));
   Post(Server.Url("/r0"));
-  EXPECT_EQ(Body(Reply), "final") << "14 redirects are followed";
+  EXPECT_EQ(BodyOf(Reply), "final") << "14 redirects are followed";
   EXPECT_EQ(Server.Requests().size(), 15u);
 
   TScriptedServer server;
@@ -154,7 +142,7 @@ TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthFails) {
   server.Reply(Ok("after"));
   TMemoryStream next;
   client.Post(server.Url("/after"), params, next);
-  EXPECT_EQ(Body(next), "after");
+  EXPECT_EQ(BodyOf(next), "after");
 }
 
 // A server that drops a kept-alive connection just as the next request goes
@@ -194,15 +182,7 @@ TEST_F(PostTest, ARequestOnADroppedReusedConnectionIsSentOnceMore) {
     client.HandleRedirects = true;
     TStringList params;
     params.Add("a=1");
-    TMemoryStream reply;
-    std::string outcome;
-    try {
-      client.Post(server.Url("/form"), params, reply);
-      outcome = "reply: " + Body(reply);
-    } catch (const Exception& e) {
-      outcome = "fails: " + e.Message();
-    }
-    EXPECT_EQ(outcome, c.Outcome) << c.Why;
+    EXPECT_EQ(PostOutcome(client, server.Url("/form")), c.Outcome) << c.Why;
     EXPECT_EQ(server.ConnectionCount(), c.Connections) << c.Why;
     ASSERT_TRUE(server.WaitForRequests(c.Connections + 1, 5s)) << c.Why;
     const std::vector<std::string> requests = server.Requests();
@@ -233,7 +213,7 @@ TEST_F(PostTest, AKeptAliveRedirectWhoseServerClosesAtOnceIsStillFollowed) {
     params.Add("a=1");
     TMemoryStream reply;
     client.Post(server.Url("/form"), params, reply);
-    EXPECT_EQ(Body(reply), "counted") << "run " << run;
+    EXPECT_EQ(BodyOf(reply), "counted") << "run " << run;
   }
 }
 
@@ -244,7 +224,7 @@ TEST_F(PostTest, RedirectsNotFollowedWhenTurnedOff) {
   TStringList params;
   EXPECT_THROW(client.Post(Server.Url("/"), params, Reply), EIdHTTPProtocolException);
   client.Post(Server.Url("/"), params, Reply);
-  EXPECT_EQ(Body(Reply), "ok") << "a 200 with a Location is then just a success";
+  EXPECT_EQ(BodyOf(Reply), "ok") << "a 200 with a Location is then just a success";
 }
 
 TEST_F(PostTest, SlowRedirectBodyIsGivenUpAfterTheWaitLimit) {
@@ -258,7 +238,7 @@ TEST_F(PostTest, SlowRedirectBodyIsGivenUpAfterTheWaitLimit) {
   const auto started = std::chrono::steady_clock::now();
   Post(Server.Url("/a"));
   const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(Body(Reply), "b");
+  EXPECT_EQ(BodyOf(Reply), "b");
   EXPECT_EQ(Server.ConnectionCount(), 2u);
   EXPECT_GE(took, 3900ms);
   EXPECT_LT(took, 9s);
@@ -289,14 +269,7 @@ TEST_F(PostTest, FinalReplies) {
     TScriptedServer server;
     TTestClient client;
     server.Reply(c.Bytes);
-    TStringList params;
-    TMemoryStream reply;
-    try {
-      client.Post(server.Url("/"), params, reply);
-      EXPECT_EQ(Body(reply), c.Body) << c.Why;
-    } catch (const Exception& e) {
-      ADD_FAILURE() << c.Why << ": raised " << e.Message();
-    }
+    EXPECT_EQ(PostOutcome(client, server.Url("/"), {}), c.Body.empty() ? "no body" : "reply: " + c.Body) << c.Why;
   }
 }
 
@@ -308,7 +281,7 @@ TEST_F(PostTest, TwoPostsNeverShareAConnection) {
   Server.Reply(Ok("2"));
   Post(Server.Url("/"));
   Post(Server.Url("/"));
-  EXPECT_EQ(Body(Reply), "12");
+  EXPECT_EQ(BodyOf(Reply), "12");
   EXPECT_EQ(Server.ConnectionCount(), 2u);
 }
 
@@ -320,7 +293,7 @@ TEST_F(PostTest, KeepAliveRedirectToTheSameHostSharesTheConnection) {
   final.Bytes = Ok("done");
   Server.AddConnection({redirect, final});
   Post(Server.Url("/first"));
-  EXPECT_EQ(Body(Reply), "done");
+  EXPECT_EQ(BodyOf(Reply), "done");
   ASSERT_EQ(Server.Connections().size(), 1u);
   EXPECT_EQ(Server.Connections()[0].size(), 2u);
 
@@ -439,7 +412,7 @@ TEST_F(PostTest, HooksAreCalledAtTheirFourPoints) {
   Server.Reply("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=x\r\nWWW-Authenticate: Other\r\n"
                "Content-Length: 4\r\n\r\npage");
   Post("http://u:pw@127.0.0.1:" + port + "/a/b");
-  EXPECT_EQ(Body(Reply), "page") << "an accepted 401 delivers its body";
+  EXPECT_EQ(BodyOf(Reply), "page") << "an accepted 401 delivers its body";
   const std::string origin = "http|127.0.0.1|" + port;
   const std::vector<std::string> wanted = {
       "TakeCredentials " + origin + " u:pw",
