@@ -20,7 +20,9 @@ struct TMeaningRow {
 constexpr TMeaningRow MeaningTable[] = {
     {TReplyMeaning::Interim, [](int code, bool, bool) { return code == 100; }},
     {TReplyMeaning::Redirect,
-     [](int code, bool location, bool follow) { return follow && (location || (code >= 300 && code <= 399 && code != 304)); }},
+     [](int code, bool location, bool follow) {
+       return follow && (location || (code >= 300 && code <= 399 && code != 304));
+     }},
     {TReplyMeaning::NoContent, [](int code, bool, bool) { return code == 204; }},
     {TReplyMeaning::Success, [](int code, bool, bool) { return code >= 200 && code <= 299; }},
     {TReplyMeaning::Unauthorized, [](int code, bool, bool) { return code == 401; }},

@@ -134,7 +134,9 @@ TEST(ReplyMeaning, EachStatusAndLocationMapsToOneMeaning) {
 }
 
 TEST(ReplyAllowsReuse, KeepAliveInConnectionOrProxyConnection) {
-  const auto header = [](const std::string& lines) { return ReadReplyFromMemory("HTTP/1.0 200 OK\r\n" + lines + "\r\n").Header; };
+  const auto header = [](const std::string& lines) {
+    return ReadReplyFromMemory("HTTP/1.0 200 OK\r\n" + lines + "\r\n").Header;
+  };
   EXPECT_TRUE(ReplyAllowsReuse(header("Connection: Keep-Alive\r\n")));
   EXPECT_TRUE(ReplyAllowsReuse(header("Proxy-Connection: keep-alive\r\n")));
   EXPECT_FALSE(ReplyAllowsReuse(header("Connection: close\r\n")));
@@ -342,15 +344,20 @@ TEST(FormPostExchange, ConnectionReuse) {
       {"a POST resent after a 307 goes once more with its body",
        {{"http://srv/a",
          {KeptOpen(Moved(307, "/b", keepAlive)), ClosesAfter(""), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1"),
+          Sent(NewSrv, "POST /b", "srv", "a=1")},
          "reply: ok"}}},
       {"a reset before the status line on a reused connection: sent once more too",
        {{"http://srv/a",
          {KeptOpen(Moved(301, "/b", keepAlive)), ResetsAfter(""), Ok()},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1"),
+          Sent(NewSrv, "POST /b", "srv", "a=1")},
          "reply: ok"}}},
       {"a close before the status line on a new connection fails as before",
-       {{"http://srv/a", {ClosesAfter("")}, {Sent(NewSrv, "POST /a", "srv", "a=1")}, "fails: Connection Closed Gracefully."}}},
+       {{"http://srv/a",
+         {ClosesAfter("")},
+         {Sent(NewSrv, "POST /a", "srv", "a=1")},
+         "fails: Connection Closed Gracefully."}}},
       {"a reset before the status line on a new connection fails with the reset",
        {{"http://srv/a",
          {ResetsAfter("")},
@@ -359,7 +366,8 @@ TEST(FormPostExchange, ConnectionReuse) {
       {"the resend is made once: its own close fails the post",
        {{"http://srv/a",
          {KeptOpen(Moved(302, "/b", keepAlive)), ClosesAfter(""), ClosesAfter("")},
-         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "GET /b", "srv", NoBody), Sent(NewSrv, "GET /b", "srv", NoBody)},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "GET /b", "srv", NoBody),
+          Sent(NewSrv, "GET /b", "srv", NoBody)},
          "fails: Connection Closed Gracefully."}}},
       {"a close after a partial status line on a reused connection was an answer: it fails",
        {{"http://srv/a",
