@@ -11,7 +11,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev curl xvfb xauth
-  openbox x11-utils util-linux
+  openbox x11-utils util-linux libxcb1-dev
   fonts-wqy-microhei
   libclang-rt-14-dev
 )

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/MainForm.h"
+#include "platform/TScreenFit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -88,6 +89,7 @@ public:
     int left = 0, right = 0;
     layout->getContentsMargins(&left, nullptr, &right, nullptr);
     buttons->setMinimumWidth(std::min(TitleWidth(caption), widest) - left - right);
+    CentreOver(owner);
   }
 
 protected:
@@ -104,6 +106,17 @@ protected:
 private:
   static constexpr Qt::WindowFlags BoxWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+  // The toolkit's own placement guesses the frame and comes out a title
+  // bar's height too high; the box gets the same frame as its owner.
+  void CentreOver(QWidget* owner) {
+    if (!owner) return;
+    adjustSize();
+    const QRect ownerFrame = owner->frameGeometry();
+    QRect frame(QPoint(0, 0), size() + (ownerFrame.size() - owner->geometry().size()));
+    frame.moveCenter(ownerFrame.center());
+    move(TScreenFit::FitOnScreen(frame, AvailableScreenArea(owner)));
+  }
 
   static QRect AvailableScreenArea(QWidget* owner) {
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();

@@ -142,8 +142,12 @@ TValueListEditor::TValueListEditor(QWidget* parent) : QTableView(parent), FModel
   setItemDelegate(new TCellDelegate(this));
   // The view would open an editor, and give it the focus, whenever the
   // current cell moves, even when a row vanishes under a focused button;
-  // OpenEditorOnCurrent opens it only while the grid has the focus.
-  setEditTriggers(QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) & ~QAbstractItemView::CurrentChanged);
+  // OpenEditorOnCurrent opens it only while the grid has the focus. A click
+  // on the current cell would also start the view's own delayed open (it
+  // waits to tell a click from a double click), during which our open fails:
+  // the editor is open whenever the grid has the focus anyway.
+  setEditTriggers(QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) &
+                  ~(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setTabKeyNavigation(false);
