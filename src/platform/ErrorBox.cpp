@@ -52,8 +52,10 @@ TErrorPresenter& Presenter() {
 // It is a dialog of the main window, not a window of its own: without an
 // owner the window manager offers to minimise the box alone, after which the
 // blocked main window ignores every click and key and nothing brings the box
-// back. Owned, it has no minimise or maximise button, stays over the window,
-// comes up centred on it, and goes and comes back with it.
+// back. Owned, it asks for no minimise or maximise button, stays over the
+// window, comes up centred on it, and goes and comes back with it: where a
+// window manager keeps a minimise button on every dialog anyway (openbox),
+// minimising the box takes the window along.
 class TErrorDialog : public QDialog {
 public:
   TErrorDialog(QWidget* owner, const QString& caption, const QString& text) : QDialog(owner, BoxWindowFlags) {
