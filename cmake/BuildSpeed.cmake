@@ -16,6 +16,14 @@
 #   the libraries without Qt keep them, and ASan checks such accesses as
 #   they run.
 #
+# Test programs: the files of a test program (its tables and checks, dense
+# with GoogleTest's macros) are the slowest files to optimise, and run for
+# moments; what they test comes from the libraries. With
+# PROJECT2_UNOPTIMISED_TESTS (set by the plain and ThreadSanitizer presets)
+# they compile without optimisation, which takes a quarter off each (40 %
+# under ThreadSanitizer); the libraries, the test servers and the picture
+# encoders keep the build's optimisation.
+#
 # Linking: lld links the large test programs with their debug information
 # faster than the default linker.
 
@@ -109,6 +117,22 @@ function(project2_precompile_headers)
         target_compile_options(${target} PRIVATE
           -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
       endif()
+    endif()
+  endforeach()
+endfunction()
+
+option(PROJECT2_UNOPTIMISED_TESTS "Compile the test programs' own files with -O0" OFF)
+
+# project2_unoptimised_tests(): called once, after every target is made.
+function(project2_unoptimised_tests)
+  if(NOT PROJECT2_UNOPTIMISED_TESTS)
+    return()
+  endif()
+  _project2_targets_below(${PROJECT_SOURCE_DIR}/tests targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_compile_options(${target} PRIVATE -O0)
     endif()
   endforeach()
 endfunction()

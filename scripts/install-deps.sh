@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ clang lld make pkg-config
+  cmake ninja-build g++ clang lld make pkg-config
   qt6-base-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
