@@ -29,6 +29,8 @@ public:
   // For tests: whether the decode of the part asked for has ended (also
   // after a failure), and the shared bytes.
   bool Decoded() const { return FPart && FPart->Finished(); }
+  // The part decoded or being decoded (empty before the first paint).
+  QSize DecodedPart() const { return FPart ? FPart->Part() : QSize(); }
   const std::optional<TJpegSource>& Source() const { return FSource; }
 
 private:
