@@ -5,7 +5,9 @@
 // buffer itself made before the measurement starts). Each reply in a child
 // process of its own, so that its memory figures are its own. The pictures
 // are generated here with libpng's and libjpeg's encoders, into a temporary
-// folder. Meant to run under Xvfb (scripts/bench.sh picture_pane).
+// folder. Each reply is shown in the window at its designed size and in the
+// window filling the screen. Meant to run under Xvfb (scripts/bench.sh
+// picture_pane).
 #include "Unit2.h"
 #include "ProcessFigures.h"
 #include "pictures/TJPEGImage.h"
@@ -16,6 +18,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <png.h>
@@ -47,16 +50,17 @@ constexpr std::size_t TextReplyBytes = 104;
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 // Smooth colour with a little noise, like a photograph.
-std::uint8_t PhotoSample(std::uint32_t x, std::uint32_t y, int c, std::uint32_t& noise) {
+std::uint8_t PhotoSample(std::uint32_t x, std::uint32_t y, int c, std::uint32_t& noise, int noiseShift = 28) {
   noise = noise * 1664525u + 1013904223u;
   const std::uint32_t gradient = (x * static_cast<std::uint32_t>(c + 1)) / 13 + (y * static_cast<std::uint32_t>(3 - c)) / 11;
-  return static_cast<std::uint8_t>((gradient + (noise >> 28)) & 0xFFu);
+  return static_cast<std::uint8_t>((gradient + (noise >> noiseShift)) & 0xFFu);
 }
 
 struct TPngRecipe {
   std::uint32_t Width, Height;
   bool Zero;
   int Level;
+  int NoiseShift = 28;  // 28: 16 levels of noise, as a camera's; 30: 4
 };
 
 Bytes EncodePng(const TPngRecipe& r) {
@@ -79,7 +83,8 @@ Bytes EncodePng(const TPngRecipe& r) {
   for (std::uint32_t y = 0; y < r.Height; ++y) {
     if (!r.Zero) {
       for (std::uint32_t x = 0; x < r.Width; ++x)
-        for (int c = 0; c < 3; ++c) row[std::size_t{x} * 3 + static_cast<std::size_t>(c)] = PhotoSample(x, y, c, noise);
+        for (int c = 0; c < 3; ++c)
+          row[std::size_t{x} * 3 + static_cast<std::size_t>(c)] = PhotoSample(x, y, c, noise, r.NoiseShift);
     }
     png_write_row(png, row.data());
   }
@@ -164,7 +169,8 @@ const TCase Cases[] = {
     {"JPEG JFIF+Adobe CMYK claims 16384x16384", [] { return ClaimingJpeg(16384, 16384); }},
     {"JPEG 8000x6000 progressive, photo", [] { return EncodeJpeg({8000, 6000, true, false, 97}); }},
     {"JPEG 8000x6000 baseline, photo", [] { return EncodeJpeg({8000, 6000, false, false, 97}); }},
-    {"PNG 10000x10000 RGB, photo", [] { return EncodePng({10000, 10000, false, 1}); }},
+    {"PNG 10000x10000 RGB, smooth", [] { return EncodePng({10000, 10000, false, 6, 30}); }},
+    {"PNG 10000x10000 RGB, noisy", [] { return EncodePng({10000, 10000, false, 1}); }},
     {"PNG 4000x3000 RGB, photo", [] { return EncodePng({4000, 3000, false, 6}); }},
 };
 
@@ -216,9 +222,13 @@ double Deliver(TForm1& form, TWatch& watch, TMemoryStream& reply) {
   return watch.UntilAnswering(form.edtURL, start);
 }
 
-int RunChild(const std::string& path) {
+int RunChild(const std::string& path, bool fullScreen) {
   TForm1 form;
   form.show();
+  if (fullScreen) {
+    const QRect screen = form.screen()->availableGeometry();
+    form.setGeometry(screen);
+  }
   Settle();
   TWatch watch(form.imgImage);
   std::ifstream in(path, std::ios::binary);
@@ -249,7 +259,7 @@ int RunChild(const std::string& path) {
   return 0;
 }
 
-std::string RunInChild(const char* self, const std::string& path) {
+std::string RunInChild(const char* self, const std::string& path, bool fullScreen) {
   int out[2];
   if (pipe(out) != 0) return {};
   const pid_t child = fork();
@@ -257,7 +267,7 @@ std::string RunInChild(const char* self, const std::string& path) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    execl(self, self, "--child", path.c_str(), static_cast<char*>(nullptr));
+    execl(self, self, "--child", path.c_str(), fullScreen ? "full" : "designed", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
@@ -274,11 +284,11 @@ std::string RunInChild(const char* self, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     TApplication application(qtArgc, qtArgv);
-    return RunChild(argv[2]);
+    return RunChild(argv[2], std::strcmp(argv[3], "full") == 0);
   }
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -295,14 +305,16 @@ int main(int argc, char** argv) {
       std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                   static_cast<std::streamsize>(file.size()));
     }
-    const std::string line = RunInChild(self, path.string());
-    double answer = 0, decoded = 0, added = 0, size = 0;
-    char pane[32] = {};
-    if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %31s", &answer, &decoded, &added, &size, pane) == 5)
-      std::printf("%-42s %12.1f %14.1f %12.1f %12.2f %10s\n", Cases[i].Name, answer, decoded, added, size, pane);
-    else
-      std::printf("%-42s failed: %s\n", Cases[i].Name, line.c_str());
-    std::fflush(stdout);
+    for (const bool fullScreen : {false, true}) {
+      const std::string line = RunInChild(self, path.string(), fullScreen);
+      double answer = 0, decoded = 0, added = 0, size = 0;
+      char pane[32] = {};
+      if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %31s", &answer, &decoded, &added, &size, pane) == 5)
+        std::printf("%-42s %12.1f %14.1f %12.1f %12.2f %10s\n", Cases[i].Name, answer, decoded, added, size, pane);
+      else
+        std::printf("%-42s failed: %s\n", Cases[i].Name, line.c_str());
+      std::fflush(stdout);
+    }
     std::filesystem::remove(path);
   }
   std::filesystem::remove_all(folder);

@@ -14,9 +14,8 @@ int TJPEGImage::Width() const { return FSource ? static_cast<int>(FSource->Heade
 int TJPEGImage::Height() const { return FSource ? static_cast<int>(FSource->Header().FHeight) : 0; }
 
 std::unique_ptr<TPartDecode> TJPEGImage::MakePartDecode() {
-  // Every pixel is opaque (alpha 255), or 0 where nothing was decoded: the
-  // same words premultiplied or not, and premultiplied draws fastest.
-  const TPartDecode::TKind kind{QImage::Format_ARGB32_Premultiplied, true};
+  // Every pixel is opaque (alpha 255): the same word premultiplied or not.
+  const TPartDecode::TKind kind{.PremultiplyRows = false, .BlackenAfterFailure = true};
   return std::make_unique<TPartDecode>(
       QSize(Width(), Height()), kind, [source = *FSource](TRowSink& sink) { DecodeJpegPart(source, sink); },
       [this] { Changed(); });

@@ -13,7 +13,7 @@ int TPNGObject::Width() const { return FSource ? static_cast<int>(FSource->Width
 int TPNGObject::Height() const { return FSource ? static_cast<int>(FSource->Height()) : 0; }
 
 std::unique_ptr<TPartDecode> TPNGObject::MakePartDecode() {
-  const TPartDecode::TKind kind{QImage::Format_ARGB32, false};
+  const TPartDecode::TKind kind{.PremultiplyRows = true, .BlackenAfterFailure = false};
   return std::make_unique<TPartDecode>(
       QSize(Width(), Height()), kind, [source = *FSource](TRowSink& sink) { DecodePngPart(source, sink); },
       [this] { Changed(); });

@@ -3,9 +3,9 @@
 // - at load, the bytes go into a shared, immutable buffer, the header is read
 //   and every chunk is checked up to IEND (LoadPng); a failure fails the load;
 // - from the first paint on, the pane's copy decodes only the part the pane
-//   can show, on a thread of its own (TPartDecode, DecodePngPart), to
-//   non-premultiplied ARGB, so tRNS and alpha channels blend over whatever
-//   the pane shows beneath; a larger pane decodes a larger part.
+//   can show, on a thread of its own (TPartDecode, DecodePngPart), to ARGB,
+//   so tRNS and alpha channels blend over whatever the pane shows beneath;
+//   a larger pane decodes a larger part.
 // Damage inside the compressed data is found only by that decode: it is
 // raised from the next paint, once, and the rows decoded before it stay.
 // The pane's copy shares the bytes and copies any part already decoded.

@@ -4,6 +4,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRgb>
 
 #include <algorithm>
 #include <atomic>
@@ -25,9 +26,9 @@ int RoundUpToStep(int value) {
 
 class TPartDecode::TJob : public TRowSink {
 public:
-  TJob(QSize part, const TDecodePart& decode, TPartDecode* owner)
+  TJob(QSize part, const TDecodePart& decode, bool premultiply, TPartDecode* owner)
       : FWidth(static_cast<std::uint32_t>(part.width())), FHeight(static_cast<std::uint32_t>(part.height())),
-        FRows(std::size_t{FWidth} * FHeight), FOwner(owner) {
+        FRows(std::size_t{FWidth} * FHeight), FPremultiply(premultiply), FOwner(owner) {
     FThread = std::thread([this, decode] { Run(decode); });
   }
   ~TJob() override {
@@ -39,9 +40,17 @@ public:
   std::uint32_t Height() const override { return FHeight; }
   std::uint32_t* Row(std::uint32_t y) override { return FRows.data() + std::size_t{y} * FWidth; }
   void RowsFinished(std::uint32_t count) override {
+    count = std::min(count, FHeight);
+    if (count <= FReady) return;
+    if (FPremultiply) {
+      const auto first = FRows.begin() + static_cast<std::ptrdiff_t>(std::size_t{FReady} * FWidth);
+      const auto end = FRows.begin() + static_cast<std::ptrdiff_t>(std::size_t{count} * FWidth);
+      std::transform(first, end, first, [](std::uint32_t pixel) { return qPremultiply(pixel); });
+    }
+    FReady = count;
     {
       std::lock_guard lock(FMutex);
-      FFinished = std::max(FFinished, std::min(count, FHeight));
+      FFinished = count;
       if (std::exchange(FCallQueued, true)) return;
     }
     QueueTakeRows();
@@ -85,6 +94,8 @@ private:
   const std::uint32_t FWidth;
   const std::uint32_t FHeight;
   std::vector<std::uint32_t> FRows;  // decode thread; see the header
+  const bool FPremultiply;
+  std::uint32_t FReady = 0;  // decode thread: rows finished and premultiplied
   TPartDecode* const FOwner;
   std::atomic<bool> FStop{false};
   // These are protected under FMutex.
@@ -121,7 +132,7 @@ void TPartDecode::Show(QSize part, std::vector<std::uint32_t> pixels) {
   if (part.isEmpty()) return;
   // Read-only view: drawing never writes to it, so it never detaches.
   FImage = QImage(reinterpret_cast<const uchar*>(FShown.data()), part.width(), part.height(),
-                  static_cast<qsizetype>(part.width()) * 4, FKind.Format);
+                  static_cast<qsizetype>(part.width()) * 4, QImage::Format_ARGB32_Premultiplied);
 }
 
 void TPartDecode::Grow(QSize part) {
@@ -135,7 +146,7 @@ void TPartDecode::Grow(QSize part) {
   }
   Show(part, std::move(pixels));
   FCopiedRows = 0;
-  FJob = std::make_unique<TJob>(part, FDecode, this);
+  FJob = std::make_unique<TJob>(part, FDecode, FKind.PremultiplyRows, this);
 }
 
 void TPartDecode::TakeRows() {

@@ -53,7 +53,10 @@ public:
   static constexpr int ViewportStep = 128;
 
   struct TKind {
-    QImage::Format Format;
+    // The decoder gives alpha not premultiplied (PNG): the decode thread
+    // premultiplies each finished row, so the pane draws the format that the
+    // raster engine blends directly instead of converting it at every paint.
+    bool PremultiplyRows;
     bool BlackenAfterFailure;
   };
 

@@ -142,7 +142,9 @@ TEST(PicturePane, BrokenJpegShowsItsErrorOnceAndKeepsWhatWasDecoded) {
   const std::string broken = BrokenScanJpeg();
   page.Pane->Picture().Assign(Load<TJPEGImage>(broken).get());  // the header reads
   const TExpected decoded = DecodedJpegPixels(broken);
-  QImage shown;
+  // The decode runs on its own thread; its failure is raised from the first
+  // paint after it has ended, and from no later one.
+  QImage shown = GrabDecoded(*page.Pane);
   for (int paint = 0; paint < 3; ++paint) {
     shown = Grab(*page.Pane);
     QTest::qWait(1);  // the box opens after the paint, from the event loop
