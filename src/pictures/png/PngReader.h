@@ -26,32 +26,12 @@
 
 #include "pictures/TRowSink.h"
 #include "pictures/png/TPngPicture.h"
+#include "pictures/png/TPngSource.h"
 
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <vector>
 
 TPngPicture ReadPng(std::span<const std::uint8_t> file);
-
-// A loaded PNG: its bytes, shared by the picture object and the pane's copy,
-// and its size.
-class TPngSource {
-public:
-  using TSharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
-  TPngSource(TSharedBytes bytes, std::uint32_t width, std::uint32_t height)
-      : FBytes(std::move(bytes)), FWidth(width), FHeight(height) {}
-
-  const TSharedBytes& Bytes() const { return FBytes; }
-  std::uint32_t Width() const { return FWidth; }
-  std::uint32_t Height() const { return FHeight; }
-
-private:
-  TSharedBytes FBytes;
-  std::uint32_t FWidth;
-  std::uint32_t FHeight;
-};
 
 TPngSource LoadPng(std::span<const std::uint8_t> file);
 
