@@ -261,7 +261,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
     const QRectF rowRect(0, top, viewport()->width(), line.height());
     if (!rowRect.intersects(clip)) return true;
     const QPointF at(TextMargin, top - line.y());
-    const TTextSegment& segment = row.Segment;
+    const TRowSegment& segment = row.Segment;
     QList<QTextLayout::FormatRange> selections;
     if (selectionStart < segment.End && selectionEnd > segment.Start) {
       const int from = layout->UnitOf(std::max(selectionStart, segment.Start));
