@@ -21,12 +21,16 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class TSelectionMimeData;
 
 class TMemo : public QAbstractScrollArea {
   Q_OBJECT
@@ -48,7 +52,8 @@ public:
   // Both are moved to character starts; the caret is brought into view.
   void Select(std::size_t anchor, std::size_t caret);
   void SelectAll();
-  // The selection's characters with CR LF breaks, as Copy puts them on the clipboard.
+  // The selection's characters with CR LF breaks, as Copy puts them on the
+  // clipboard. Copy and the primary selection make them only when pasted.
   QString SelectedText() const;
   void Copy() const;
 
@@ -59,6 +64,8 @@ public:
   // Scrolls so that `offset` starts the top row.
   void ScrollToOffset(std::size_t offset);
   bool AtEnd() { return RowStart(FTop) == RowStart(EndTop()); }
+  // The width rows wrap at.
+  qreal TextWidth() const;
   std::size_t TopOffset() { return RowStart(FTop); }
 
 protected:
@@ -97,8 +104,11 @@ private:
   TRow RowAtY(qreal y, qreal* rowTop);
   std::size_t VerticalMove(std::size_t offset, long rows);
   void ExtendDragTo(QPoint point);
+  // A triple click: the line under the pointer, from break to break.
+  void SelectLineAt(std::size_t offset);
   void NotifyCaret();
-  qreal TextWidth() const;
+  // Offers a non-empty selection as the primary selection, where there is one.
+  void OfferSelection();
   // The character start at or before `offset`; the text's end past it.
   std::size_t CharacterStart(std::size_t offset) const;
 
@@ -114,6 +124,12 @@ private:
   bool FDragging = false;
   QPoint FDragPoint;
   QBasicTimer FDragScroll;
+  // When and where the last double click was, to tell a triple click.
+  QElapsedTimer FDoubleClicked;
+  QPoint FDoubleClickPoint;
+  // What is offered as the primary selection; the clipboard owns it and
+  // deletes it when another application takes the selection.
+  QPointer<TSelectionMimeData> FOffered;
   // Wheel turning not yet scrolled, in angle units times rows per notch.
   int FWheelPending = 0;
 };
