@@ -7,11 +7,13 @@
 #include "platform/textview/TTextLines.h"
 
 #include <QFont>
+#include <QTextOption>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextLine>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,61 @@ TEST(WrappedRows, ALongLineWrapsAsOneLayoutOfItWouldAndKeepsItsClusters) {
           EXPECT_EQ(wrapped.Start(wrapped.RowOf(7 + at)), 7 + got[i]) << r.why << ": the row of byte " << at;
       }
     }
+  }
+}
+
+// Where the first row laid out from byte `start` of `line` ends.
+std::size_t FirstRowEnd(const std::string& line, std::size_t start, std::size_t rowBytes, const QFont& font,
+                        qreal width) {
+  const std::size_t end = std::min(line.size(), start + 2 * rowBytes + 64);
+  QString characters;
+  std::vector<std::uint32_t> byteOfUnit;
+  AppendShownCharacters(line.data() + start, end - start, characters, &byteOfUnit);
+  QTextLayout layout(characters, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine row = layout.createLine();
+  row.setLineWidth(width);
+  layout.endLayout();
+  return start + byteOfUnit[static_cast<std::size_t>(row.textStart() + row.textLength())];
+}
+
+// A line longer than a run: every row is as wide as a layout from its own
+// start makes it, but where a run starts afresh, a fixed stretch of bytes
+// from the line's start or end; the walk up meets the same rows.
+TEST(WrappedRows, ALineOfSeveralRunsEndsRowsShortOnlyWhereARunStarts) {
+  const std::string line = Blocks(RunBytes + 5 * EndRunBytes);
+  const std::string text = line + "\nafter";
+  const QFont font("Tahoma", 8);
+  // A run starts at most a cluster after these, which here is one byte.
+  const std::vector<std::size_t> runStarts = {RunBytes, line.size() - EndRunBytes};
+  const auto atRunStart = [&](std::size_t at) {
+    return std::any_of(runStarts.begin(), runStarts.end(), [&](std::size_t s) { return at >= s && at <= s + 1; });
+  };
+  for (const qreal width : {301.0, 733.0}) {
+    TTextLines lines;
+    lines.Assign(text.data(), text.size());
+    TWrappedRows wrapped(lines);
+    wrapped.Reset(font, width);
+    std::vector<std::size_t> starts;
+    TWrappedRows::TRow row = wrapped.RowOf(0);
+    do starts.push_back(wrapped.Start(row));
+    while (wrapped.Next(row) && wrapped.Start(row) < line.size() + 1);
+    std::size_t shortRows = 0;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+      const std::size_t next = starts[i + 1];
+      if (FirstRowEnd(line, starts[i], next - starts[i], font, width) == next) continue;
+      ++shortRows;
+      EXPECT_TRUE(atRunStart(next)) << "width " << width << ": row " << i << " ends short at byte " << next;
+    }
+    EXPECT_LE(shortRows, runStarts.size()) << "width " << width;
+    std::vector<std::size_t> back;
+    row = wrapped.RowOf(line.size());
+    do back.push_back(wrapped.Start(row));
+    while (wrapped.Previous(row));
+    EXPECT_EQ(std::vector<std::size_t>(back.rbegin(), back.rend()), starts) << "width " << width;
   }
 }
 

@@ -45,10 +45,21 @@ bool TRowSegments::EndsLine(const TRowSegment& segment) const {
   return segment.End >= FText->Size() || FText->Data()[segment.End] == '\n';
 }
 
+std::size_t TRowSegments::LastRun(std::size_t lineStart, std::size_t lineEnd) {
+  const std::size_t regular = (lineEnd - lineStart - 1) / RunBytes;
+  // Only where it leaves the run before it EndRunBytes at least.
+  const bool endRun = regular > 0 && lineEnd - (lineStart + regular * RunBytes) > 2 * EndRunBytes;
+  return regular + (endRun ? 1 : 0);
+}
+
+std::size_t TRowSegments::NominalRunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run) {
+  const std::size_t regular = (lineEnd - lineStart - 1) / RunBytes;
+  return run <= regular ? lineStart + run * RunBytes : lineEnd - EndRunBytes;
+}
+
 std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run) const {
   if (run == 0) return lineStart;
-  const std::size_t nominal = lineStart + run * RunBytes;
-  if (nominal >= lineEnd) return lineEnd;
+  const std::size_t nominal = NominalRunStart(lineStart, lineEnd, run);
   return ClusterStartAtOrAfter(FText->Data(), lineStart, CharacterStartAtOrBefore(FText->Data(), lineStart, nominal),
                                lineEnd);
 }
@@ -59,8 +70,9 @@ TRowSegment TRowSegments::At(std::size_t offset) {
   if (lineEnd - lineStart <= PieceBytes) return {lineStart, lineEnd, lineEnd};
   // Run starts move on to a cluster's start, so the offset may lie in the
   // run before its nominal one, and a run a cluster swallowed whole is empty.
-  const std::size_t lastRun = (lineEnd - lineStart - 1) / RunBytes;
+  const std::size_t lastRun = LastRun(lineStart, lineEnd);
   std::size_t run = std::min((offset - lineStart) / RunBytes, lastRun);
+  if (run + 1 == lastRun && offset >= NominalRunStart(lineStart, lineEnd, lastRun)) run = lastRun;
   std::size_t start = RunStart(lineStart, lineEnd, run);
   while (run > 0 && (offset < start || start == lineEnd)) start = RunStart(lineStart, lineEnd, --run);
 

@@ -1,17 +1,22 @@
 #pragma once
 // The segments a text view's rows are laid out in. A line up to PieceBytes
-// long is one segment. A longer one is cut into runs of RunBytes, each
-// starting at a grapheme cluster's start, and each run into a chain of
-// segments: a segment lays out about PieceBytes from its start and gives up
-// its last line, which the cut made short; the next segment starts where that
-// line did. So within a run rows flow across the segments, and a row ends
-// only at the pane's width or at the line's end, as one layout of the whole
-// run would wrap it; a cluster is never split. Only a run's edge can end a
-// row short: there the chain starts afresh, so that reaching any offset lays
-// out at most one run (a reply of one line of a gigabyte still shows at once).
+// long is one segment. A longer one is cut into runs, each starting at a
+// grapheme cluster's start, and each run into a chain of segments: a segment
+// lays out about PieceBytes from its start and gives up its last line, which
+// the cut made short; the next segment starts where that line did. So within
+// a run rows flow across the segments, and a row ends only at the pane's
+// width or at the line's end, as one layout of the whole run would wrap it; a
+// cluster is never split. Only a run's edge can end a row short: there the
+// chain starts afresh, so that reaching any offset lays out at most one run
+// (a reply of one line of a gigabyte still shows at once).
+//
+// Runs start every RunBytes from the line's start, so a line of up to
+// RunBytes wraps whole. A longer line has one more run start EndRunBytes
+// before its end: the last screen, which the view finds first for its scroll
+// bar, then costs a few segments, not a whole run.
 //
 // The chain of a run is found once per width and font, as far as it has been
-// walked, and kept as the starts of its segments.
+// walked, and kept as the bounds of its segments.
 
 #include "platform/textview/TSegmentLayouts.h"
 #include "platform/textview/TTextLines.h"
@@ -24,6 +29,7 @@
 #include <vector>
 
 constexpr std::size_t RunBytes = 128 * PieceBytes;
+constexpr std::size_t EndRunBytes = 8 * PieceBytes;
 
 class TRowSegments {
 public:
@@ -48,8 +54,12 @@ private:
     bool Complete = false;
   };
 
-  // The start of run `run` (from 0) of the line [lineStart, lineEnd).
+  // Where run `run` (from 0) of the line [lineStart, lineEnd) would start
+  // were it not moved to a cluster's start, and where it starts.
+  static std::size_t NominalRunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run);
   std::size_t RunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run) const;
+  // The index of the last run of a line.
+  static std::size_t LastRun(std::size_t lineStart, std::size_t lineEnd);
   // Lays out the chain's next segment.
   void Extend(TChain& chain, std::size_t runStart);
 
