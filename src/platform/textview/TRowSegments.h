@@ -8,10 +8,12 @@
 // width or at the line's end, as one layout of the whole run would wrap it; a
 // cluster is never split. Only a run's edge can end a row short: there the
 // chain starts afresh, so that reaching any offset lays out at most one run
-// (a reply of one line of a gigabyte still shows at once).
+// (a reply of one line of a gigabyte still shows at once). A run starts where
+// rows wrapped from a few pieces before it start one, which is often where
+// the run before has a row start as well (RunStart).
 //
 // Runs start every RunBytes from the line's start, so a line of up to
-// RunBytes wraps whole. A longer line has one more run start EndRunBytes
+// RunBytes wraps whole. A longer line has its last run start EndRunBytes
 // before its end: the last screen, which the view finds first for its scroll
 // bar, then costs a few segments, not a whole run.
 //
@@ -28,8 +30,10 @@
 #include <unordered_map>
 #include <vector>
 
-constexpr std::size_t RunBytes = 128 * PieceBytes;
-constexpr std::size_t EndRunBytes = 8 * PieceBytes;
+// A run is laid out whole to reach its end (a jump of the scroll bar, a
+// word move, the last screen): 16 pieces cost a few frames at most.
+constexpr std::size_t RunBytes = 16 * PieceBytes;
+constexpr std::size_t EndRunBytes = 4 * PieceBytes;
 
 class TRowSegments {
 public:
@@ -57,7 +61,7 @@ private:
   // Where run `run` (from 0) of the line [lineStart, lineEnd) would start
   // were it not moved to a cluster's start, and where it starts.
   static std::size_t NominalRunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run);
-  std::size_t RunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run) const;
+  std::size_t RunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run);
   // The index of the last run of a line.
   static std::size_t LastRun(std::size_t lineStart, std::size_t lineEnd);
   // Lays out the chain's next segment.
@@ -65,5 +69,6 @@ private:
 
   const TTextLines* FText;
   TSegmentLayouts FLayouts;
-  std::unordered_map<std::size_t, TChain> FChains;  // by run start
+  std::unordered_map<std::size_t, TChain> FChains;         // by run start
+  std::unordered_map<std::size_t, std::size_t> FRunStarts;  // by nominal start
 };
