@@ -70,15 +70,21 @@ std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, s
   // wrapping does: a row start there is then one the run before has too, and
   // no row ends short at the run's edge. Where they have not met (text
   // without word edges, words all of one width, or bad luck) one row does.
+  // They are wrapped a piece at a time, as a run's chain is, since one layout of
+  // several pieces without a break opportunity would cost Qt their square.
   const char* data = FText->Data();
-  const std::size_t from = CharacterStartAtOrBefore(data, lineStart, nominal - RunStartLookBack);
-  const std::size_t to =
-      lineEnd - nominal <= PieceBytes ? lineEnd : CharacterStartAtOrBefore(data, nominal, nominal + PieceBytes);
-  const auto layout = FLayouts.Get(from, to, to == lineEnd);
   std::size_t start = 0;
-  for (int line = 1; line < layout->LineCount() && start == 0; ++line) {
-    const std::size_t at = layout->OffsetOf(layout->Layout.lineAt(line).textStart());
-    if (at >= nominal) start = at;
+  for (std::size_t from = CharacterStartAtOrBefore(data, lineStart, nominal - RunStartLookBack); start == 0;) {
+    const std::size_t laidEnd =
+        lineEnd - from <= PieceBytes ? lineEnd : CharacterStartAtOrBefore(data, from, from + PieceBytes);
+    const auto layout = FLayouts.Get(from, laidEnd, laidEnd == lineEnd);
+    for (int line = 1; line < layout->LineCount() && start == 0; ++line) {
+      const std::size_t at = layout->OffsetOf(layout->Layout.lineAt(line).textStart());
+      if (at >= nominal) start = at;
+    }
+    if (start != 0 || layout->Segment.End == laidEnd) break;  // found, or no row start to go on from
+    from = layout->Segment.End;
+    if (from >= nominal) start = from;
   }
   if (start == 0)
     start = ClusterStartAtOrAfter(data, lineStart, CharacterStartAtOrBefore(data, lineStart, nominal), lineEnd);
@@ -90,8 +96,8 @@ TRowSegment TRowSegments::At(std::size_t offset) {
   offset = std::min(offset, FText->Size());
   const std::size_t lineStart = FText->LineStartOf(offset), lineEnd = FText->LineEndOf(offset);
   if (lineEnd - lineStart <= PieceBytes) return {lineStart, lineEnd, lineEnd};
-  // Run starts move on to a cluster's start, so the offset may lie in the
-  // run before its nominal one, and a run a cluster swallowed whole is empty.
+  // Run starts move on past their nominal starts (to a row's or a cluster's
+  // start), so the offset may lie in the run before its nominal one.
   const std::size_t lastRun = LastRun(lineStart, lineEnd);
   std::size_t run = std::min((offset - lineStart) / RunBytes, lastRun);
   if (lastRun > 0 && offset >= NominalRunStart(lineStart, lineEnd, lastRun)) run = lastRun;
