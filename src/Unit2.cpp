@@ -8,7 +8,7 @@
 #include "platform/TFocusCueStyle.h"
 #include "platform/TGraphic.h"
 #include "platform/TImage.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TPageControl.h"
 #include "platform/TScreenFit.h"
