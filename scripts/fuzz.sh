@@ -7,12 +7,12 @@
 #
 #   scripts/fuzz.sh --all SECONDS [libFuzzer options]
 # runs a campaign: every target at once for SECONDS, each on a core of its
-# own, then merges what they found into fuzz/corpus/ (see --merge). The cores
-# are FUZZ_CORES (e.g. FUZZ_CORES=3-8 or 3,5,7; default the first ones this
-# process may use); with fewer cores than targets, targets share them. Each
-# campaign's inputs, log and findings stay in build-fuzz/campaign/NAME/; a
-# finding (crash, leak, timeout, memory limit) makes the script fail after
-# the merge.
+# own, with -timeout=10, then merges what they found into fuzz/corpus/ (see
+# --merge). The cores are FUZZ_CORES (e.g. FUZZ_CORES=3-8 or 3,5,7; default
+# the first ones this process may use); with fewer cores than targets,
+# targets share them. Each campaign's inputs, log and findings stay in
+# build-fuzz/campaign/NAME/; a finding (crash, leak, timeout, memory limit)
+# makes the script fail after the merge.
 #
 #   scripts/fuzz.sh --merge [NAME…]
 # merges the inputs of the last campaign into fuzz/corpus/NAME, minimised:
@@ -70,6 +70,8 @@ merge() {
     if [[ "$(basename "$file")" =~ ^[0-9a-f]{40}$ ]]; then cp "$file" "$earlier/"; else cp "$file" "$merged/"; fi
   done
   echo "replay $name before: $(replay "$name")"
+  # A control file left by an earlier merge would make libFuzzer resume it.
+  rm -f "build-fuzz/campaign/$name/merge-control"
   "build-fuzz/fuzz/${name}_fuzzer" -merge=1 "${limits[@]}" "$campaign_timeout" \
     -merge_control_file="build-fuzz/campaign/$name/merge-control" \
     "$merged" "$earlier" "$found" >"build-fuzz/campaign/$name/merge.log" 2>&1 ||
@@ -115,8 +117,14 @@ case "${1:?usage: scripts/fuzz.sh NAME [options] | --all SECONDS [options] | --m
       echo "fuzz $name: exit $code, $(grep -E '^#[0-9]+' "$dir/log" | tail -n 1)"
       grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$dir/log" |
         sed "s/^/fuzz $name: /" || true
+      # A slow unit is no failure of the run, but an input that took more
+      # than 10 s: the targets' budgets are meant to leave none.
       for finding in "$dir"/findings/*; do
-        [ -e "$finding" ] && echo "fuzz $name: FINDING $finding"
+        [ -e "$finding" ] || continue
+        case "$(basename "$finding")" in
+          slow-unit-*) echo "fuzz $name: SLOW $finding" ;;
+          *) echo "fuzz $name: FINDING $finding" ;;
+        esac
       done
     done
     for name in "${targets[@]}"; do merge "$name"; done
