@@ -10,9 +10,10 @@
 # own, with -timeout=10, then merges what they found into fuzz/corpus/ (see
 # --merge). The cores are FUZZ_CORES (e.g. FUZZ_CORES=3-8 or 3,5,7; default
 # the first ones this process may use); with fewer cores than targets,
-# targets share them. Each campaign's inputs, log and findings stay in
-# build-fuzz/campaign/NAME/; a finding (crash, leak, timeout, memory limit)
-# makes the script fail after the merge.
+# targets share them; FUZZ_TARGETS (e.g. "reply gif") runs only those. Each
+# campaign's inputs, log and findings stay in build-fuzz/campaign/NAME/; a
+# finding (crash, leak, timeout, memory limit) makes the script fail after
+# the merge.
 #
 #   scripts/fuzz.sh --merge [NAME…]
 # merges the inputs of the last campaign into fuzz/corpus/NAME, minimised:
@@ -23,7 +24,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(url reply cookies gif png jpeg)
+all_targets=(url reply cookies gif png jpeg)
+# FUZZ_TARGETS picks some of them for --all, e.g. FUZZ_TARGETS="reply gif".
+read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 # Memory limits make a blow-up a finding; the readers may take up to 1 GiB.
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048)
 # A campaign's inputs must each run well within this; the picture targets
