@@ -1,12 +1,15 @@
-// Drives the JPEG reader's two steps: the header read at load, then the full
-// decode of the first paint, which reports libjpeg's errors in its result.
+// Drives the JPEG reader's steps: the header read at load, the full decode,
+// which reports libjpeg's errors in its result, and the pane's decode of a
+// corner (columns cropped, rows stopped below it), which throws them.
 //
-// The decode has a budget of its own, far below the program's: a header of a
-// few bytes may claim 2048 x 55042 CMYK, which the program's limit lets
+// The full decode has a budget of its own, far below the program's: a header
+// of a few bytes may claim 2048 x 55042 CMYK, which the program's limit lets
 // through and which libjpeg then fills row by row from missing data (about
 // 13 s under the sanitizers, and a third of a gigabyte). Such an input would
 // stop a campaign at its timeout and hold the memory of the run; the decode
-// of a picture within the budget is the same code.
+// of a picture within the budget is the same code. The corner stops below
+// its rows, so it is decoded whatever the size, except for a progressive
+// picture beyond the budget: every scan of one is absorbed whole first.
 
 #include "pictures/jpeg/JpegDecoder.h"
 #include "pictures/jpeg/TJpegPixels.h"
@@ -15,6 +18,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+namespace {
+// The pane's corner: a part smaller than most inputs, so the crop and the
+// early stop are exercised.
+class TCornerSink : public TRowSink {
+public:
+  std::uint32_t Width() const override { return Side; }
+  std::uint32_t Height() const override { return Side; }
+  std::uint32_t* Row(std::uint32_t y) override { return FRows.data() + std::size_t{y} * Side; }
+  void RowsFinished(std::uint32_t) override {}
+  bool StopRequested() const override { return false; }
+
+private:
+  static constexpr std::uint32_t Side = 40;
+  std::vector<std::uint32_t> FRows = std::vector<std::uint32_t>(std::size_t{Side} * Side);
+};
+}  // namespace
 
 namespace {
 constexpr std::size_t FuzzDecodeBudget = std::size_t{4} << 20;
@@ -27,9 +48,14 @@ bool WithinBudget(const TJpegHeader& header) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
     const TJpegSource source = LoadJpeg(std::span<const std::uint8_t>(data, size));
-    if (!WithinBudget(source.Header())) return 0;
-    const TJpegDecodeResult result = DecodeJpeg(source);
-    (void)result;
+    const bool withinBudget = WithinBudget(source.Header());
+    if (withinBudget) {
+      const TJpegDecodeResult result = DecodeJpeg(source);
+      (void)result;
+    }
+    if (!withinBudget && source.Header().FProgressive) return 0;
+    TCornerSink corner;
+    DecodeJpegPart(source, corner);
   } catch (const Exception&) {
   }
   return 0;

@@ -7,12 +7,13 @@
 // CRC-32 over the chunk type and data), following the chunk lengths as far
 // as they fit the input.
 //
-// The reader allocates (and zeroes) the whole picture once the header is
-// read, so a file of a hundred bytes claiming 8192 x 8192 takes 256 MiB, and
-// up to the program's limit of 1 GiB: that held the memory of every later
-// run and made the fuzzer's own limits the finding. Pictures whose header
-// claims more than the decode budget below, but no more than that limit,
-// are therefore not read; those above the limit still are, for its refusal.
+// The whole-file reader allocates (and zeroes) the whole picture once the
+// header is read, so a file of a hundred bytes claiming 8192 x 8192 takes
+// 256 MiB, and up to the program's limit of 1 GiB: that held the memory of
+// every later run and made the fuzzer's own limits the finding. Pictures
+// whose header claims more than the decode budget below, but no more than
+// that limit, are therefore not read whole; those above the limit still are,
+// for its refusal. The pane's way keeps only a corner and runs for all.
 
 #include "pictures/png/PngErrors.h"
 #include "pictures/png/PngLimits.h"
@@ -74,11 +75,34 @@ bool ClaimsMoreThanTheBudget(std::span<const std::uint8_t> file) {
   return bytes > FuzzDecodeBudget && bytes <= PngLimits::MaxDecodedBytes;
 }
 
+// The pane's corner: a part smaller than most inputs, so the kept columns
+// and the early stop are exercised.
+class TCornerSink : public TRowSink {
+public:
+  std::uint32_t Width() const override { return Side; }
+  std::uint32_t Height() const override { return Side; }
+  std::uint32_t* Row(std::uint32_t y) override { return FRows.data() + std::size_t{y} * Side; }
+  void RowsFinished(std::uint32_t) override {}
+  bool StopRequested() const override { return false; }
+
+private:
+  static constexpr std::uint32_t Side = 40;
+  std::vector<std::uint32_t> FRows = std::vector<std::uint32_t>(std::size_t{Side} * Side);
+};
+
 void Read(std::span<const std::uint8_t> file) {
-  if (ClaimsMoreThanTheBudget(file)) return;
+  if (!ClaimsMoreThanTheBudget(file)) {
+    try {
+      const TPngPicture picture = ReadPng(file);
+      (void)picture;
+    } catch (const Exception&) {
+    }
+  }
+  // The pane's way: the load-time check, then the decode of a corner.
   try {
-    const TPngPicture picture = ReadPng(file);
-    (void)picture;
+    const TPngSource source = LoadPng(file);
+    TCornerSink corner;
+    DecodePngPart(source, corner);
   } catch (const Exception&) {
   }
 }

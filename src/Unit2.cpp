@@ -6,8 +6,9 @@
 #include "pictures/TPNGObject.h"
 #include "platform/AccessibleWindow.h"
 #include "platform/TFocusCueStyle.h"
+#include "platform/TGraphic.h"
 #include "platform/TImage.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TPageControl.h"
 #include "platform/TScreenFit.h"
@@ -39,6 +40,14 @@ constexpr char GridAccessibleName[] = "Parameters";
 constexpr char TextPaneAccessibleName[] = "Reply text";
 constexpr char PictureAccessibleName[] = "Reply picture, %1 x %2 pixels";
 constexpr char NoPictureAccessibleName[] = "No picture";
+
+// Creates an empty picture object of one reader class.
+using TReaderFactory = std::unique_ptr<TGraphic> (*)();
+
+template <class TReader>
+std::unique_ptr<TGraphic> CreateReader() {
+  return std::make_unique<TReader>();
+}
 
 // The replies shown as pictures, tried in this order, compared byte for byte
 // (so "gif" in lower case is text). A JPEG counts only in its JFIF form, whose

@@ -49,7 +49,10 @@ int TApplication::Run() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-  if (event->type() == QEvent::Show && receiver->isWidgetType()) NoteWindowShown(static_cast<QWidget*>(receiver));
+  // The widget test first: a delivery wake-up event (made on another thread,
+  // for a target that is no widget) has its type read only under the
+  // queue's lock (IsDeliveryWakeUp), never here.
+  if (receiver->isWidgetType() && event->type() == QEvent::Show) NoteWindowShown(static_cast<QWidget*>(receiver));
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {

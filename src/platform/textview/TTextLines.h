@@ -23,12 +23,17 @@ public:
   TTextLines& operator=(const TTextLines&) = delete;
 
   // Replaces the text with `bytes` made uniform and cut; returns false and
-  // keeps the text held when the result equals it.
+  // keeps the text held when the result equals it. The new text goes into
+  // a block of its own: the bytes held before are never written, so a
+  // holder of SharedData() keeps them as they were.
   bool Assign(const char* bytes, std::size_t count);
 
-  // Changes whenever Assign() changes the text.
+  // Changes whenever Assign() changes the text, and differs between every
+  // text any TTextLines has held.
   std::uint64_t Generation() const { return FGeneration; }
   const char* Data() const { return FData.get(); }
+  // The bytes, shared: valid for as long as the holder keeps them.
+  std::shared_ptr<const char[]> SharedData() const { return FData; }
   std::size_t Size() const { return FSize; }
   // Lines, counting the (possibly empty) one after the last break.
   std::uint64_t LineCount() const { return BreaksBefore(FSize) + 1; }
@@ -36,8 +41,6 @@ public:
   // The start and end (its break or the text's end) of the line holding `offset`.
   std::size_t LineStartOf(std::size_t offset) const;
   std::size_t LineEndOf(std::size_t offset) const;
-  // Where line `line` (from 0) starts; the text's end past the last line.
-  std::size_t LineStart(std::uint64_t line) const;
   std::uint64_t LineOf(std::size_t offset) const { return BreaksBefore(offset); }
 
   // Bytes held for the text and its index, for the memory figures.
@@ -46,7 +49,7 @@ public:
 private:
   std::uint64_t BreaksBefore(std::size_t offset) const;
 
-  std::unique_ptr<char[]> FData;
+  std::shared_ptr<char[]> FData;
   std::size_t FSize = 0;
   std::size_t FCapacity = 0;
   std::uint64_t FGeneration = 0;

@@ -10,23 +10,32 @@
 // No character set named by the text is applied.
 //
 // The pane holds its text once, as bytes, and lays out only what is in view
-// (TTextLines, TextSegments, TSegmentLayouts), so a reply of hundreds of
-// megabytes, or one line of many megabytes, shows at once. The scroll bar
-// runs over bytes: a line is as tall as its wrapped rows, but the bar needs no
-// layout of what is out of view. Positions are byte offsets into the text
-// held, whose breaks are LF alone.
+// (TTextLines, TWrappedRows), so a reply of hundreds of megabytes, or one
+// line of many megabytes, shows at once. The scroll bar runs over bytes: a
+// line is as tall as its wrapped rows, but the bar needs no layout of what is
+// out of view. Positions are byte offsets into the text held, whose breaks
+// are LF alone.
+//
+// A double click selects a word, a triple click a line. A selection is
+// offered as the primary selection where the platform has one (X11), and
+// Copy puts it on the clipboard; both are made into text only when pasted
+// (TSelectionMimeData).
 
-#include "platform/TSegmentLayouts.h"
-#include "platform/TTextLines.h"
-#include "platform/TextSegments.h"
+#include "platform/textview/TTextLines.h"
+#include "platform/textview/TWrappedRows.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QPointer>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class TSelectionMimeData;
 
 class TMemo : public QAbstractScrollArea {
   Q_OBJECT
@@ -48,7 +57,8 @@ public:
   // Both are moved to character starts; the caret is brought into view.
   void Select(std::size_t anchor, std::size_t caret);
   void SelectAll();
-  // The selection's characters with CR LF breaks, as Copy puts them on the clipboard.
+  // The selection's characters with CR LF breaks, as Copy puts them on the
+  // clipboard. Copy and the primary selection make them only when pasted.
   QString SelectedText() const;
   void Copy() const;
 
@@ -59,6 +69,8 @@ public:
   // Scrolls so that `offset` starts the top row.
   void ScrollToOffset(std::size_t offset);
   bool AtEnd() { return RowStart(FTop) == RowStart(EndTop()); }
+  // The width rows wrap at.
+  qreal TextWidth() const;
   std::size_t TopOffset() { return RowStart(FTop); }
 
 protected:
@@ -77,18 +89,11 @@ protected:
   void timerEvent(QTimerEvent* event) override;
 
 private:
-  // One wrapped row: a segment and a line of its layout.
-  struct TRow {
-    TTextSegment Segment;
-    int Line = 0;
-  };
+  using TRow = TWrappedRows::TRow;
 
-  std::shared_ptr<const TSegmentLayout> LayoutOf(const TTextSegment& segment);
-  std::size_t RowStart(const TRow& row);
-  TRow RowOf(std::size_t offset);
-  bool NextRow(TRow& row);
-  bool PreviousRow(TRow& row);
-  qreal RowHeight(const TRow& row);
+  std::size_t RowStart(const TRow& row) { return FRows.Start(row); }
+  // The height rows may fill.
+  qreal TextHeight() const;
   // The top row of the last screen, which shows the text's end.
   TRow EndTop();
   int VisibleRows();
@@ -102,22 +107,18 @@ private:
   void EnsureCaretVisible();
   // The row under a viewport point, and the row's top there.
   TRow RowAtY(qreal y, qreal* rowTop);
-  std::size_t NextCharacter(std::size_t offset);
-  std::size_t PreviousCharacter(std::size_t offset);
   std::size_t VerticalMove(std::size_t offset, long rows);
-  void SelectWordAt(std::size_t offset);
-  // Ctrl+Left and Ctrl+Right: the start of the word before, the end of the word
-  // after, or where a search of a bounded stretch of text stopped.
-  std::size_t WordStartBefore(std::size_t offset);
-  std::size_t WordEndAfter(std::size_t offset);
   void ExtendDragTo(QPoint point);
+  // A triple click: the line under the pointer, from break to break.
+  void SelectLineAt(std::size_t offset);
   void NotifyCaret();
-  qreal TextWidth() const;
+  // Offers a non-empty selection as the primary selection, where there is one.
+  void OfferSelection();
   // The character start at or before `offset`; the text's end past it.
   std::size_t CharacterStart(std::size_t offset) const;
 
   TTextLines FText;
-  TSegmentLayouts FLayouts;
+  TWrappedRows FRows;
   TRow FTop;
   std::optional<TRow> FEndTop;
   std::size_t FAnchor = 0, FCaret = 0;
@@ -128,6 +129,12 @@ private:
   bool FDragging = false;
   QPoint FDragPoint;
   QBasicTimer FDragScroll;
+  // When and where the last double click was, to tell a triple click.
+  QElapsedTimer FDoubleClicked;
+  QPoint FDoubleClickPoint;
+  // What is offered as the primary selection; the clipboard owns it and
+  // deletes it when another application takes the selection.
+  QPointer<TSelectionMimeData> FOffered;
   // Wheel turning not yet scrolled, in angle units times rows per notch.
   int FWheelPending = 0;
 };

@@ -1,8 +1,9 @@
-#include "platform/TTextLines.h"
+#include "platform/textview/TTextLines.h"
 
-#include "platform/ByteScan.h"
+#include "platform/textview/ByteScan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,8 @@ namespace {
 // the kernel serves those faults in parallel.
 constexpr std::size_t ParallelFromBytes = std::size_t{4} << 20;
 constexpr unsigned MaxThreads = 4;
+// Texts are made on the interface thread, but a count that cannot tear costs nothing.
+std::atomic<std::uint64_t> LastGeneration{0};
 
 // Runs part(0) .. part(parts - 1), on threads of their own where there are
 // several; a thread the system refuses runs its part here instead.
@@ -105,7 +108,7 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
 
   // Made beside the text held, which stays if there is no room for them.
   // The scan gave the exact length, so a cut near the start takes no room.
-  std::unique_ptr<char[]> made(length != 0 ? new char[length] : nullptr);
+  std::shared_ptr<char[]> made(length != 0 ? new char[length] : nullptr);
   const std::size_t blocks = (length + BlockBytes - 1) / BlockBytes;
   std::vector<std::uint64_t> breaks(blocks + 1, 0);
   char* const out = made.get();
@@ -123,7 +126,7 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   FData = std::move(made);
   FSize = FCapacity = length;
   FBreaksBeforeBlock = std::move(breaks);
-  ++FGeneration;
+  FGeneration = ++LastGeneration;
   return true;
 }
 
@@ -165,16 +168,4 @@ std::size_t TTextLines::LineEndOf(std::size_t offset) const {
   const std::size_t end = std::min(start + BlockBytes, FSize);
   const void* hit = std::memchr(data + start, '\n', end - start);
   return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-}
-
-std::size_t TTextLines::LineStart(std::uint64_t line) const {
-  if (line == 0) return 0;
-  const std::uint64_t breakNumber = line - 1;
-  if (breakNumber >= FBreaksBeforeBlock.back()) return FSize;
-  const auto holder = std::upper_bound(FBreaksBeforeBlock.begin(), FBreaksBeforeBlock.end(), breakNumber) - 1;
-  std::uint64_t skip = breakNumber - *holder;
-  const char* const data = FData.get();
-  std::size_t at = static_cast<std::size_t>(holder - FBreaksBeforeBlock.begin()) * BlockBytes;
-  for (;; ++at)
-    if (data[at] == '\n' && skip-- == 0) return at + 1;
 }
