@@ -1,0 +1,74 @@
+#include "platform/find/TMatchCounter.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+TMatchCounter::TMatchCounter(QObject* receiver, TCounted onCounted)
+    : FReceiver(receiver), FOnCounted(std::move(onCounted)), FThread([this] { Run(); }) {}
+
+TMatchCounter::~TMatchCounter() {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FQuit = true;
+    ++FWanted;
+  }
+  FChanged.notify_all();
+  FThread.join();
+}
+
+std::uint64_t TMatchCounter::Start(const char* data, std::size_t size, std::shared_ptr<const TShownTextNeedle> needle,
+                                   std::size_t split) {
+  std::uint64_t request = 0;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    request = ++FWanted;
+    FData = data;
+    FSize = size;
+    FSplit = split;
+    FNeedle = std::move(needle);
+    FPending = request;
+  }
+  FChanged.notify_all();
+  return request;
+}
+
+void TMatchCounter::Cancel() {
+  std::lock_guard<std::mutex> lock(FLock);
+  ++FWanted;
+  FPending = 0;
+}
+
+void TMatchCounter::CancelAndWait() {
+  std::unique_lock<std::mutex> lock(FLock);
+  ++FWanted;
+  FPending = 0;
+  FNeedle.reset();
+  FData = nullptr;
+  FChanged.wait(lock, [this] { return !FCounting; });
+}
+
+void TMatchCounter::Run() {
+  std::unique_lock<std::mutex> lock(FLock);
+  for (;;) {
+    FChanged.wait(lock, [this] { return FQuit || FPending != 0; });
+    if (FQuit) return;
+    // Copied under the lock, counted without it.
+    const std::uint64_t request = FPending;
+    FPending = 0;
+    const char* const data = FData;
+    const std::size_t size = FSize, split = FSplit;
+    const std::shared_ptr<const TShownTextNeedle> needle = FNeedle;
+    FCounting = true;
+    lock.unlock();
+    const TMatchCount count =
+        CountMatches(data, size, *needle, split, [this, request] { return FWanted.load() != request; });
+    if (count.Complete && FWanted.load() == request && FReceiver) {
+      QMetaObject::invokeMethod(
+          FReceiver, [onCounted = FOnCounted, request, count] { onCounted(request, count); },
+          Qt::QueuedConnection);
+    }
+    lock.lock();
+    FCounting = false;
+    FChanged.notify_all();
+  }
+}

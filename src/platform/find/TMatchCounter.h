@@ -1,0 +1,62 @@
+#pragma once
+// Counts the matches of a large text off the interface thread. One thread,
+// started with the counter and joined when it goes: a request replaces the
+// one before it, which stops within a step of the count (about a megabyte
+// per searching thread), and the result comes back on the interface thread
+// through the receiver's event queue, tagged with its request's number, so a
+// result that a later request overtook can be told apart.
+//
+// The text's bytes are borrowed: call CancelAndWait() before they change or
+// go, which returns once no count reads them.
+
+#include "platform/find/ShownTextSearch.h"
+
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QObject;
+
+class TMatchCounter {
+public:
+  using TCounted = std::function<void(std::uint64_t request, const TMatchCount& count)>;
+
+  // `onCounted` runs on the receiver's (interface) thread.
+  TMatchCounter(QObject* receiver, TCounted onCounted);
+  ~TMatchCounter();
+  TMatchCounter(const TMatchCounter&) = delete;
+  TMatchCounter& operator=(const TMatchCounter&) = delete;
+
+  // Starts counting; returns the request's number.
+  std::uint64_t Start(const char* data, std::size_t size, std::shared_ptr<const TShownTextNeedle> needle,
+                      std::size_t split);
+  // Gives up the count under way, if any, without waiting for it.
+  void Cancel();
+  // The same, and returns once no count reads the text.
+  void CancelAndWait();
+
+private:
+  void Run();
+
+  QObject* FReceiver;  // outlives the counter, which its owner holds
+  TCounted FOnCounted;
+
+  // The request's number: a count polls it and stops once it changes.
+  std::atomic<std::uint64_t> FWanted{0};
+  // The rest is guarded by FLock.
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  const char* FData = nullptr;
+  std::size_t FSize = 0;
+  std::size_t FSplit = 0;
+  std::shared_ptr<const TShownTextNeedle> FNeedle;
+  std::uint64_t FPending = 0;  // the request not yet taken, 0 for none
+  bool FCounting = false;
+  bool FQuit = false;
+  std::thread FThread;  // last: starts once the fields above are made
+};
