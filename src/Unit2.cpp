@@ -6,7 +6,7 @@
 #include "pictures/TPNGObject.h"
 #include "platform/AccessibleWindow.h"
 #include "platform/TImage.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TPageControl.h"
 #include "platform/TScreenFit.h"

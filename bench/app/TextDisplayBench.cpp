@@ -18,7 +18,7 @@
 #include "Unit2.h"
 #include "ProcessFigures.h"
 #include "platform/TApplication.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
 
 #include <QKeyEvent>

@@ -14,7 +14,7 @@
 // tested nothing).
 #include "Unit2.h"
 #include "platform/TApplication.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TValueListEditor.h"
 
 #include <QLineEdit>

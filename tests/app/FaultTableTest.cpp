@@ -12,7 +12,7 @@
 #include "http/HttpErrors.h"
 #include "http/TIdHTTP.h"
 #include "platform/Delivery.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TValueListEditor.h"
 
 #include <QLineEdit>

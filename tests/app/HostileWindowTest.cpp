@@ -11,7 +11,7 @@
 #include "ProcessFigures.h"
 #include "ScriptedServer.h"
 #include "Unit2.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TValueListEditor.h"
 
 #include <QLineEdit>

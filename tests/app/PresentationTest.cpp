@@ -12,7 +12,7 @@
 #include "pictures/TPNGObject.h"
 #include "platform/Delivery.h"
 #include "platform/TImage.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TValueListEditor.h"
 

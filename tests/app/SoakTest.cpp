@@ -18,7 +18,7 @@
 #include "http/TIdHTTP.h"
 #include "platform/ErrorBox.h"
 #include "platform/TImage.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TValueListEditor.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "ScriptedServer.h"
 #include "http/FormBody.h"
 #include "platform/TImage.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TValueListEditor.h"
 

@@ -5,7 +5,7 @@
 #include "SampleThread.h"
 #include "ScriptedServer.h"
 #include "Unit2.h"
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TValueListEditor.h"
 

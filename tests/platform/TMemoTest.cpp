@@ -2,11 +2,11 @@
 // the characters shown for bytes, the pieces of long lines, and the view:
 // selection, copy, keys, scrolling and what a screen reader gets.
 
-#include "platform/ShownCharacters.h"
-#include "platform/TShownUnitIndex.h"
-#include "platform/TMemo.h"
-#include "platform/TTextLines.h"
-#include "platform/TextSegments.h"
+#include "platform/textview/ShownCharacters.h"
+#include "platform/textview/TShownUnitIndex.h"
+#include "platform/textview/TMemo.h"
+#include "platform/textview/TTextLines.h"
+#include "platform/textview/TextSegments.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -91,16 +91,14 @@ TEST(TextLinesIndex, AgreesWithAPlainScan) {
       ASSERT_EQ(lines.LineStartOf(at), lineStart) << r.why << " at " << at;
       ASSERT_EQ(lines.LineEndOf(at), end) << r.why << " at " << at;
       ASSERT_EQ(lines.LineOf(at), line) << r.why << " at " << at;
-      if (at == lineStart) {
-        ASSERT_EQ(lines.LineStart(line), lineStart) << r.why << " line " << line;
-      }
       if (at < r.bytes.size() && r.bytes[at] == '\n') {
         ++line;
         lineStart = at + 1;
       }
     }
     EXPECT_EQ(lines.LineCount(), line + 1) << r.why;
-    EXPECT_EQ(lines.LineStart(line + 1), r.bytes.size()) << r.why << ": past the last line";
+    EXPECT_EQ(lines.LineStartOf(r.bytes.size() + 1), lineStart) << r.why << ": past the end, the last line";
+    EXPECT_EQ(lines.LineEndOf(r.bytes.size() + 1), r.bytes.size()) << r.why << ": past the end, the text's end";
   }
 }
 
@@ -110,7 +108,9 @@ TEST(TextLinesIndex, CrAcrossTheCopysStepsAndACutNearTheStartGivesTheRoomBack) {
   TTextLines lines;
   lines.Assign(crlf.data(), crlf.size());
   EXPECT_EQ(lines.LineCount(), crlf.size() / 20 + 1);
-  EXPECT_EQ(lines.LineStart(12345), 12345u * 20);
+  EXPECT_EQ(lines.LineOf(12345u * 20), 12345u);
+  EXPECT_EQ(lines.LineStartOf(12345u * 20 + 7), 12345u * 20);
+  EXPECT_EQ(lines.LineEndOf(12345u * 20 + 7), 12345u * 20 + 19);
   std::string zeroFirst(1 << 20, 'a');
   zeroFirst[3] = '\0';
   lines.Assign(zeroFirst.data(), zeroFirst.size());

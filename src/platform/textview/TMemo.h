@@ -10,19 +10,19 @@
 // No character set named by the text is applied.
 //
 // The pane holds its text once, as bytes, and lays out only what is in view
-// (TTextLines, TextSegments, TSegmentLayouts), so a reply of hundreds of
+// (TTextLines, TWrappedRows), so a reply of hundreds of
 // megabytes, or one line of many megabytes, shows at once. The scroll bar
 // runs over bytes: a line is as tall as its wrapped rows, but the bar needs no
 // layout of what is out of view. Positions are byte offsets into the text
 // held, whose breaks are LF alone.
 
-#include "platform/TSegmentLayouts.h"
-#include "platform/TTextLines.h"
-#include "platform/TextSegments.h"
+#include "platform/textview/TTextLines.h"
+#include "platform/textview/TWrappedRows.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -77,18 +77,11 @@ protected:
   void timerEvent(QTimerEvent* event) override;
 
 private:
-  // One wrapped row: a segment and a line of its layout.
-  struct TRow {
-    TTextSegment Segment;
-    int Line = 0;
-  };
+  using TRow = TWrappedRows::TRow;
 
-  std::shared_ptr<const TSegmentLayout> LayoutOf(const TTextSegment& segment);
-  std::size_t RowStart(const TRow& row);
-  TRow RowOf(std::size_t offset);
-  bool NextRow(TRow& row);
-  bool PreviousRow(TRow& row);
-  qreal RowHeight(const TRow& row);
+  std::size_t RowStart(const TRow& row) { return FRows.Start(row); }
+  // The height rows may fill.
+  qreal TextHeight() const;
   // The top row of the last screen, which shows the text's end.
   TRow EndTop();
   int VisibleRows();
@@ -102,14 +95,7 @@ private:
   void EnsureCaretVisible();
   // The row under a viewport point, and the row's top there.
   TRow RowAtY(qreal y, qreal* rowTop);
-  std::size_t NextCharacter(std::size_t offset);
-  std::size_t PreviousCharacter(std::size_t offset);
   std::size_t VerticalMove(std::size_t offset, long rows);
-  void SelectWordAt(std::size_t offset);
-  // Ctrl+Left and Ctrl+Right: the start of the word before, the end of the word
-  // after, or where a search of a bounded stretch of text stopped.
-  std::size_t WordStartBefore(std::size_t offset);
-  std::size_t WordEndAfter(std::size_t offset);
   void ExtendDragTo(QPoint point);
   void NotifyCaret();
   qreal TextWidth() const;
@@ -117,7 +103,7 @@ private:
   std::size_t CharacterStart(std::size_t offset) const;
 
   TTextLines FText;
-  TSegmentLayouts FLayouts;
+  TWrappedRows FRows;
   TRow FTop;
   std::optional<TRow> FEndTop;
   std::size_t FAnchor = 0, FCaret = 0;

@@ -1,6 +1,6 @@
-#include "platform/TShownUnitIndex.h"
+#include "platform/textview/TShownUnitIndex.h"
 
-#include "platform/ShownCharacters.h"
+#include "platform/textview/ShownCharacters.h"
 
 #include <algorithm>
 

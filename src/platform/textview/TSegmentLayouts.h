@@ -5,8 +5,8 @@
 // shaping, combining marks, right-to-left runs and CJK draw as Qt draws them.
 // A few screens' worth is kept; the rest is made again on demand.
 
-#include "platform/TTextLines.h"
-#include "platform/TextSegments.h"
+#include "platform/textview/TTextLines.h"
+#include "platform/textview/TextSegments.h"
 
 #include <QFont>
 #include <QHash>

@@ -5,7 +5,7 @@
 // start, so it is at most three bytes longer than that. Piece starts depend on the line alone, so the same
 // offset always falls in the same piece.
 
-#include "platform/TTextLines.h"
+#include "platform/textview/TTextLines.h"
 
 #include <cstddef>
 #include <optional>

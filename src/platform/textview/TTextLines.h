@@ -36,8 +36,6 @@ public:
   // The start and end (its break or the text's end) of the line holding `offset`.
   std::size_t LineStartOf(std::size_t offset) const;
   std::size_t LineEndOf(std::size_t offset) const;
-  // Where line `line` (from 0) starts; the text's end past the last line.
-  std::size_t LineStart(std::uint64_t line) const;
   std::uint64_t LineOf(std::size_t offset) const { return BreaksBefore(offset); }
 
   // Bytes held for the text and its index, for the memory figures.

@@ -1,8 +1,8 @@
-#include "platform/TMemoAccessible.h"
+#include "platform/textview/TMemoAccessible.h"
 
 #include "platform/AccessibleFactory.h"
-#include "platform/ShownCharacters.h"
-#include "platform/TMemo.h"
+#include "platform/textview/ShownCharacters.h"
+#include "platform/textview/TMemo.h"
 
 #include <QTextBoundaryFinder>
 

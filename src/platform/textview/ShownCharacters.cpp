@@ -1,4 +1,4 @@
-#include "platform/ShownCharacters.h"
+#include "platform/textview/ShownCharacters.h"
 
 namespace {
 

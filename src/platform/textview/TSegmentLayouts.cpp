@@ -1,6 +1,6 @@
-#include "platform/TSegmentLayouts.h"
+#include "platform/textview/TSegmentLayouts.h"
 
-#include "platform/ShownCharacters.h"
+#include "platform/textview/ShownCharacters.h"
 
 #include <QTextLine>
 #include <QTextOption>

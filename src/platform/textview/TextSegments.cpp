@@ -1,6 +1,6 @@
-#include "platform/TextSegments.h"
+#include "platform/textview/TextSegments.h"
 
-#include "platform/ShownCharacters.h"
+#include "platform/textview/ShownCharacters.h"
 
 namespace {
 

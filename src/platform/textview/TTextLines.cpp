@@ -1,6 +1,6 @@
-#include "platform/TTextLines.h"
+#include "platform/textview/TTextLines.h"
 
-#include "platform/ByteScan.h"
+#include "platform/textview/ByteScan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -165,16 +165,4 @@ std::size_t TTextLines::LineEndOf(std::size_t offset) const {
   const std::size_t end = std::min(start + BlockBytes, FSize);
   const void* hit = std::memchr(data + start, '\n', end - start);
   return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-}
-
-std::size_t TTextLines::LineStart(std::uint64_t line) const {
-  if (line == 0) return 0;
-  const std::uint64_t breakNumber = line - 1;
-  if (breakNumber >= FBreaksBeforeBlock.back()) return FSize;
-  const auto holder = std::upper_bound(FBreaksBeforeBlock.begin(), FBreaksBeforeBlock.end(), breakNumber) - 1;
-  std::uint64_t skip = breakNumber - *holder;
-  const char* const data = FData.get();
-  std::size_t at = static_cast<std::size_t>(holder - FBreaksBeforeBlock.begin()) * BlockBytes;
-  for (;; ++at)
-    if (data[at] == '\n' && skip-- == 0) return at + 1;
 }

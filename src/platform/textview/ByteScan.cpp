@@ -1,4 +1,4 @@
-#include "platform/ByteScan.h"
+#include "platform/textview/ByteScan.h"
 
 #include <bit>
 #include <cstring>

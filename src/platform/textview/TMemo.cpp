@@ -1,7 +1,8 @@
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 
-#include "platform/ShownCharacters.h"
-#include "platform/TMemoAccessible.h"
+#include "platform/textview/ShownCharacters.h"
+#include "platform/textview/TMemoAccessible.h"
+#include "platform/textview/WordEdges.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,8 +12,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QTextBoundaryFinder>
 #include <QTextLine>
 #include <QWheelEvent>
 
@@ -33,13 +32,12 @@ constexpr int WheelNotch = 120;
 constexpr int DragScrollIntervalMs = 50;
 constexpr char CopyCaption[] = "&Copy";
 constexpr char SelectAllCaption[] = "Select All";
-// The segments one Ctrl+Left or Ctrl+Right looks through for a word's edge:
-// a screen or a few of short lines, or 128 KiB of one line.
-constexpr std::size_t WordSearchSegments = 64;
+constexpr qreal RowClipInset = 0.25;
+constexpr qreal CaretWidth = 1;
 
 }  // namespace
 
-TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), FRows(FText) {
   TMemoAccessible::Install();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -130,68 +128,24 @@ std::size_t TMemo::CharacterStart(std::size_t offset) const {
 
 qreal TMemo::TextWidth() const { return std::max<qreal>(1, viewport()->width() - 2 * TextMargin); }
 
+qreal TMemo::TextHeight() const { return viewport()->height() - 2 * TextMargin; }
+
 void TMemo::Relayout() {
   const std::size_t top = RowStart(FTop);
-  FLayouts.Reset(&FText, font(), TextWidth());
+  FRows.Reset(font(), TextWidth());
   FEndTop.reset();
-  FTop = RowOf(std::min(top, FText.Size()));
+  FTop = FRows.RowOf(std::min(top, FText.Size()));
   SetTop(FTop);
 }
 
-std::shared_ptr<const TSegmentLayout> TMemo::LayoutOf(const TTextSegment& segment) { return FLayouts.Get(segment); }
-
-std::size_t TMemo::RowStart(const TRow& row) {
-  if (FText.Size() == 0) return 0;
-  const auto layout = LayoutOf(row.Segment);
-  if (row.Line >= layout->LineCount()) return row.Segment.End;
-  return layout->OffsetOf(layout->Layout.lineAt(row.Line).textStart());
-}
-
-TMemo::TRow TMemo::RowOf(std::size_t offset) {
-  const TTextSegment segment = SegmentAt(FText, offset);
-  return {segment, LayoutOf(segment)->LineOf(offset)};
-}
-
-bool TMemo::NextRow(TRow& row) {
-  if (row.Line + 1 < LayoutOf(row.Segment)->LineCount()) {
-    ++row.Line;
-    return true;
-  }
-  const auto next = NextSegment(FText, row.Segment);
-  if (!next) return false;
-  row = {*next, 0};
-  return true;
-}
-
-bool TMemo::PreviousRow(TRow& row) {
-  if (row.Line > 0) {
-    --row.Line;
-    return true;
-  }
-  const auto previous = PreviousSegment(FText, row.Segment);
-  if (!previous) return false;
-  row = {*previous, LayoutOf(*previous)->LineCount() - 1};
-  return true;
-}
-
-qreal TMemo::RowHeight(const TRow& row) { return LayoutOf(row.Segment)->Layout.lineAt(row.Line).height(); }
-
 TMemo::TRow TMemo::EndTop() {
-  if (FEndTop) return *FEndTop;
-  TRow row = RowOf(FText.Size());
-  qreal room = viewport()->height() - 2 * TextMargin - RowHeight(row);
-  for (TRow above = row; PreviousRow(above);) {
-    room -= RowHeight(above);
-    if (room < 0) break;
-    row = above;
-  }
-  FEndTop = row;
-  return row;
+  if (!FEndTop) FEndTop = FRows.TopShowing(FRows.RowOf(FText.Size()), TextHeight());
+  return *FEndTop;
 }
 
 int TMemo::VisibleRows() {
   const qreal rowHeight = std::max<qreal>(1, QFontMetricsF(font()).lineSpacing());
-  return std::max(1, static_cast<int>((viewport()->height() - 2 * TextMargin) / rowHeight));
+  return std::max(1, static_cast<int>(TextHeight() / rowHeight));
 }
 
 void TMemo::SetTop(const TRow& top) {
@@ -203,15 +157,14 @@ void TMemo::SetTop(const TRow& top) {
 
 void TMemo::ScrollRows(long rows) {
   TRow top = FTop;
+  // Down no further than the last screen's top.
   const std::size_t end = RowStart(EndTop());
-  for (; rows > 0 && RowStart(top) < end && NextRow(top); --rows) {
-  }
-  for (; rows < 0 && PreviousRow(top); ++rows) {
-  }
+  while (rows > 0 && RowStart(top) < end && FRows.Move(top, 1) == 1) --rows;
+  FRows.Move(top, std::min(rows, 0L));
   SetTop(top);
 }
 
-void TMemo::ScrollToOffset(std::size_t offset) { SetTop(RowOf(std::min(offset, FText.Size()))); }
+void TMemo::ScrollToOffset(std::size_t offset) { SetTop(FRows.RowOf(std::min(offset, FText.Size()))); }
 
 void TMemo::SyncScrollBar() {
   QScrollBar* bar = verticalScrollBar();
@@ -220,8 +173,7 @@ void TMemo::SyncScrollBar() {
   bar->setRange(0, maximum);
   // The thumb's share of the bar: the bytes of the rows on screen.
   TRow last = FTop;
-  for (int rows = VisibleRows(); rows > 0 && NextRow(last); --rows) {
-  }
+  FRows.Move(last, VisibleRows());
   const std::size_t onScreen = std::max<std::size_t>(1, RowStart(last) - RowStart(FTop)) >> FScrollShift;
   bar->setPageStep(static_cast<int>(std::clamp<std::size_t>(onScreen, 1, INT_MAX / 2)));
   bar->setSingleStep(1);
@@ -247,21 +199,20 @@ void TMemo::ScrollBarMoved(int value) {
   if (FSyncingScrollBar || value == static_cast<int>(RowStart(FTop) >> FScrollShift)) return;
   const TRow end = EndTop();
   const std::size_t offset = static_cast<std::size_t>(value) << FScrollShift;
-  FTop = value >= verticalScrollBar()->maximum() || offset >= RowStart(end) ? end : RowOf(offset);
+  FTop = value >= verticalScrollBar()->maximum() || offset >= RowStart(end) ? end : FRows.RowOf(offset);
   viewport()->update();
 }
 
 TMemo::TRow TMemo::RowAtY(qreal y, qreal* rowTop) {
-  TRow row = FTop;
-  qreal top = TextMargin;
-  while (top + RowHeight(row) <= y) {
-    TRow next = row;
-    if (!NextRow(next)) break;
-    top += RowHeight(row);
-    row = next;
-  }
-  if (rowTop) *rowTop = top;
-  return row;
+  TRow found = FTop;
+  qreal foundTop = TextMargin;
+  FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
+    found = row;
+    foundTop = top;
+    return top + FRows.Height(row) <= y;
+  });
+  if (rowTop) *rowTop = foundTop;
+  return found;
 }
 
 std::size_t TMemo::OffsetAt(QPoint point) {
@@ -269,62 +220,61 @@ std::size_t TMemo::OffsetAt(QPoint point) {
     // Above the view: rows before the top, one for each row height.
     return RowStart(FTop) == 0 && point.y() < 0 ? 0 : RowStart(FTop);
   }
-  const TRow row = RowAtY(point.y(), nullptr);
-  const auto layout = LayoutOf(row.Segment);
-  const QTextLine line = layout->Layout.lineAt(row.Line);
-  return layout->OffsetOf(line.xToCursor(point.x() - TextMargin));
+  return FRows.OffsetAtX(RowAtY(point.y(), nullptr), point.x() - TextMargin);
 }
 
 QRect TMemo::CharacterRect(std::size_t offset) {
-  qreal top = TextMargin;
-  TRow row = FTop;
   const qreal bottom = viewport()->height();
-  const TRow wanted = RowOf(offset);
-  for (;;) {
-    if (row.Segment == wanted.Segment && row.Line == wanted.Line) {
-      const auto layout = LayoutOf(row.Segment);
-      const QTextLine line = layout->Layout.lineAt(row.Line);
-      const int unit = layout->UnitOf(offset);
-      const qreal x = line.cursorToX(unit);
-      const qreal next = unit + 1 <= line.textStart() + line.textLength() ? line.cursorToX(unit + 1) : x;
-      return QRectF(TextMargin + std::min(x, next), top, std::max<qreal>(1, std::abs(next - x)), line.height()).toRect();
-    }
-    top += RowHeight(row);
-    if (top >= bottom || !NextRow(row)) return {};
-  }
+  const TRow wanted = FRows.RowOf(offset);
+  QRect found;
+  FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
+    if (top >= bottom) return false;
+    if (!(row == wanted)) return true;
+    const auto layout = FRows.LayoutOf(row);
+    const QTextLine line = layout->Layout.lineAt(row.Line);
+    const int unit = layout->UnitOf(offset);
+    const qreal x = line.cursorToX(unit);
+    const qreal next = unit + 1 <= line.textStart() + line.textLength() ? line.cursorToX(unit + 1) : x;
+    found = QRectF(TextMargin + std::min(x, next), top, std::max<qreal>(1, std::abs(next - x)), line.height()).toRect();
+    return false;
+  });
+  return found;
 }
 
 void TMemo::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  const QRect clip = event->rect();
+  const QRectF clip = event->rect();
   const std::size_t selectionStart = SelectionStart(), selectionEnd = SelectionEnd();
   const bool caretShown = hasFocus();
+  const TRow caretRow = caretShown ? FRows.RowOf(FCaret) : TRow{};
   QTextCharFormat selected;
   selected.setBackground(palette().brush(QPalette::Highlight));
   selected.setForeground(palette().brush(QPalette::HighlightedText));
   painter.setPen(palette().color(QPalette::Text));
 
-  qreal y = TextMargin;
-  TTextSegment segment = FTop.Segment;
-  int firstLine = FTop.Line;
-  while (y < viewport()->height()) {
-    const auto layout = LayoutOf(segment);
-    const QPointF at(TextMargin, y - layout->Layout.lineAt(firstLine).y());
+  // Row by row, each drawn from its segment's layout with a clip that
+  // holds that row's line alone.
+  FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
+    if (top >= viewport()->height()) return false;
+    const auto layout = FRows.LayoutOf(row);
+    const QTextLine line = layout->Layout.lineAt(row.Line);
+    const QRectF rowRect(0, top, viewport()->width(), line.height());
+    if (!rowRect.intersects(clip)) return true;
+    const QPointF at(TextMargin, top - line.y());
+    const TTextSegment& segment = row.Segment;
     QList<QTextLayout::FormatRange> selections;
     if (selectionStart < segment.End && selectionEnd > segment.Start) {
       const int from = layout->UnitOf(std::max(selectionStart, segment.Start));
       const int to = layout->UnitOf(std::min(selectionEnd, segment.End));
       selections.append({from, to - from, selected});
     }
-    layout->Layout.draw(&painter, at, selections, QRectF(clip));
-    if (caretShown && SegmentAt(FText, FCaret) == segment)
-      layout->Layout.drawCursor(&painter, at, layout->UnitOf(FCaret), 1);
-    y += layout->Height - layout->Layout.lineAt(firstLine).y();
-    const auto next = NextSegment(FText, segment);
-    if (!next) break;
-    segment = *next;
-    firstLine = 0;
-  }
+    // Shrunk a little: a line that only touches the clip's edge is drawn too.
+    layout->Layout.draw(&painter, at, selections, rowRect.intersected(clip).adjusted(0, RowClipInset, 0, -RowClipInset));
+    if (caretShown && caretRow == row)
+      painter.fillRect(QRectF(TextMargin + line.cursorToX(layout->UnitOf(FCaret)), top, CaretWidth, line.height()),
+                       palette().color(QPalette::Text));
+    return true;
+  });
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
@@ -337,42 +287,12 @@ void TMemo::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) Relayout();
 }
 
-std::size_t TMemo::NextCharacter(std::size_t offset) {
-  if (offset >= FText.Size()) return FText.Size();
-  const TTextSegment segment = SegmentAt(FText, offset);
-  if (offset == segment.End) return offset + 1;  // over the line break
-  const auto layout = LayoutOf(segment);
-  return layout->OffsetOf(layout->Layout.nextCursorPosition(layout->UnitOf(offset)));
-}
-
-std::size_t TMemo::PreviousCharacter(std::size_t offset) {
-  if (offset == 0) return 0;
-  const TTextSegment segment = SegmentAt(FText, offset);
-  if (offset == segment.Start) {
-    if (FText.Data()[offset - 1] == '\n') return offset - 1;
-    const auto previous = SegmentAt(FText, offset - 1);
-    const auto layout = LayoutOf(previous);
-    return layout->OffsetOf(layout->Layout.previousCursorPosition(static_cast<int>(layout->Characters.size())));
-  }
-  const auto layout = LayoutOf(segment);
-  return layout->OffsetOf(layout->Layout.previousCursorPosition(layout->UnitOf(offset)));
-}
-
 std::size_t TMemo::VerticalMove(std::size_t offset, long rows) {
-  TRow row = RowOf(offset);
-  auto layout = LayoutOf(row.Segment);
-  if (!FCaretX) FCaretX = layout->Layout.lineAt(row.Line).cursorToX(layout->UnitOf(offset));
-  for (; rows > 0; --rows)
-    if (!NextRow(row)) return FText.Size();
-  for (; rows < 0; ++rows)
-    if (!PreviousRow(row)) return 0;
-  layout = LayoutOf(row.Segment);
-  const QTextLine line = layout->Layout.lineAt(row.Line);
-  int unit = line.xToCursor(*FCaretX);
+  TRow row = FRows.RowOf(offset);
+  if (!FCaretX) FCaretX = FRows.XOf(row, offset);
+  if (FRows.Move(row, rows) != rows) return rows > 0 ? FText.Size() : 0;
   // The end of a wrapped row is the next row's start: stay on this row.
-  if (row.Line + 1 < layout->LineCount() && unit >= line.textStart() + line.textLength())
-    unit = layout->Layout.previousCursorPosition(line.textStart() + line.textLength());
-  return layout->OffsetOf(unit);
+  return std::min(FRows.OffsetAtX(row, *FCaretX), FRows.CaretEnd(row));
 }
 
 void TMemo::MoveCaret(std::size_t caret, bool keepAnchor) {
@@ -384,29 +304,18 @@ void TMemo::MoveCaret(std::size_t caret, bool keepAnchor) {
 }
 
 void TMemo::EnsureCaretVisible() {
-  const TRow caretRow = RowOf(FCaret);
-  const std::size_t caretRowStart = RowStart(caretRow);
-  if (caretRowStart < RowStart(FTop)) {
+  const TRow caretRow = FRows.RowOf(FCaret);
+  if (RowStart(caretRow) < RowStart(FTop)) {
     SetTop(caretRow);
     return;
   }
   // Within the screen from the top? Else the caret's row becomes the last one.
-  qreal room = viewport()->height() - 2 * TextMargin;
-  TRow row = FTop;
-  for (;;) {
-    room -= RowHeight(row);
-    if (room < 0) break;
-    if (row.Segment == caretRow.Segment && row.Line == caretRow.Line) return;
-    if (!NextRow(row)) return;
-  }
-  TRow top = caretRow;
-  room = viewport()->height() - 2 * TextMargin - RowHeight(top);
-  for (TRow above = top; PreviousRow(above);) {
-    room -= RowHeight(above);
-    if (room < 0) break;
-    top = above;
-  }
-  SetTop(top);
+  bool shown = true;
+  FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
+    shown = top - TextMargin + FRows.Height(row) <= TextHeight();
+    return shown && !(row == caretRow);
+  });
+  if (!shown) SetTop(FRows.TopShowing(caretRow, TextHeight()));
 }
 
 void TMemo::NotifyCaret() {
@@ -431,14 +340,6 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
   const bool vertical = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
                         event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
   if (!vertical) FCaretX.reset();
-  const auto rowEnds = [this](bool end) {
-    const TRow row = RowOf(FCaret);
-    const auto layout = LayoutOf(row.Segment);
-    const QTextLine line = layout->Layout.lineAt(row.Line);
-    if (!end) return layout->OffsetOf(line.textStart());
-    if (row.Line + 1 == layout->LineCount()) return row.Segment.End;
-    return layout->OffsetOf(layout->Layout.previousCursorPosition(line.textStart() + line.textLength()));
-  };
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -448,15 +349,15 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     // Without Shift, Left and Right first end a selection at its near edge.
     case Qt::Key_Left:
       if (control)
-        MoveCaret(WordStartBefore(FCaret), extend);
+        MoveCaret(WordStartBefore(FText, FCaret), extend);
       else
-        MoveCaret(HasSelection() && !extend ? SelectionStart() : PreviousCharacter(FCaret), extend);
+        MoveCaret(HasSelection() && !extend ? SelectionStart() : FRows.PreviousCaretStop(FCaret), extend);
       break;
     case Qt::Key_Right:
       if (control)
-        MoveCaret(WordEndAfter(FCaret), extend);
+        MoveCaret(WordEndAfter(FText, FCaret), extend);
       else
-        MoveCaret(HasSelection() && !extend ? SelectionEnd() : NextCharacter(FCaret), extend);
+        MoveCaret(HasSelection() && !extend ? SelectionEnd() : FRows.NextCaretStop(FCaret), extend);
       break;
     case Qt::Key_Up: MoveCaret(VerticalMove(FCaret, -1), extend); break;
     case Qt::Key_Down: MoveCaret(VerticalMove(FCaret, 1), extend); break;
@@ -468,8 +369,8 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
       ScrollRows(VisibleRows());
       MoveCaret(VerticalMove(FCaret, VisibleRows()), extend);
       break;
-    case Qt::Key_Home: MoveCaret(control ? 0 : rowEnds(false), extend); break;
-    case Qt::Key_End: MoveCaret(control ? FText.Size() : rowEnds(true), extend); break;
+    case Qt::Key_Home: MoveCaret(control ? 0 : RowStart(FRows.RowOf(FCaret)), extend); break;
+    case Qt::Key_End: MoveCaret(control ? FText.Size() : FRows.CaretEnd(FRows.RowOf(FCaret)), extend); break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
   }
   event->accept();
@@ -521,68 +422,11 @@ void TMemo::timerEvent(QTimerEvent* event) {
   NotifyCaret();
 }
 
-// Word edges are looked for segment by segment, so a piece's edge within a
-// long word counts as one; going back from a line's start continues at the
-// end of the line before. A reply may hold megabytes without a word edge
-// (empty lines, a run of dots), so one move looks through WordSearchSegments
-// at most and stops where it got to, as an editor does inside an enormous
-// word; pressing again goes on from there.
-std::size_t TMemo::WordStartBefore(std::size_t offset) {
-  std::size_t at = offset;
-  for (std::size_t passed = 0; at > 0 && passed < WordSearchSegments; ++passed) {
-    const TTextSegment segment = SegmentAt(FText, at - 1);
-    if (segment.Start < segment.End) {  // an empty line has no edge, and needs no layout to say so
-      const auto layout = LayoutOf(segment);
-      QTextBoundaryFinder words(QTextBoundaryFinder::Word, layout->Characters);
-      words.setPosition(layout->UnitOf(at));
-      while (words.toPreviousBoundary() >= 0)
-        if (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
-          return layout->OffsetOf(static_cast<int>(words.position()));
-    }
-    at = segment.Start;
-  }
-  return at;
-}
-
-std::size_t TMemo::WordEndAfter(std::size_t offset) {
-  std::size_t at = offset;
-  for (std::size_t passed = 0; at < FText.Size() && passed < WordSearchSegments; ++passed) {
-    const TTextSegment segment = SegmentAt(FText, at);
-    if (at == segment.End) {
-      ++at;  // over the line break
-      continue;
-    }
-    const auto layout = LayoutOf(segment);
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, layout->Characters);
-    words.setPosition(layout->UnitOf(at));
-    while (words.toNextBoundary() >= 0)
-      if (words.boundaryReasons() & QTextBoundaryFinder::EndOfItem)
-        return layout->OffsetOf(static_cast<int>(words.position()));
-    at = segment.End;
-  }
-  return at;
-}
-
-void TMemo::SelectWordAt(std::size_t offset) {
-  const TTextSegment segment = SegmentAt(FText, offset);
-  const auto layout = LayoutOf(segment);
-  QTextBoundaryFinder words(QTextBoundaryFinder::Word, layout->Characters);
-  const int unit = layout->UnitOf(offset);
-  words.setPosition(unit);
-  qsizetype start = words.isAtBoundary() && (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
-                        ? unit
-                        : words.toPreviousBoundary();
-  words.setPosition(unit);
-  qsizetype end = words.toNextBoundary();
-  if (start < 0) start = 0;
-  if (end < 0) end = layout->Characters.size();
-  FAnchor = layout->OffsetOf(static_cast<int>(start));
-  MoveCaret(layout->OffsetOf(static_cast<int>(end)), true);
-}
-
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  SelectWordAt(OffsetAt(event->position().toPoint()));
+  const TByteRange word = WordAround(FText, OffsetAt(event->position().toPoint()));
+  FAnchor = word.Start;
+  MoveCaret(word.End, true);
 }
 
 void TMemo::wheelEvent(QWheelEvent* event) {

@@ -5,7 +5,7 @@
 // Lookups stay within the line asked about, so a reader walking a reply of
 // hundreds of megabytes never has the whole of it made into one string.
 
-#include "platform/TShownUnitIndex.h"
+#include "platform/textview/TShownUnitIndex.h"
 
 #include <QAccessibleWidget>
 

@@ -3,7 +3,7 @@
 // screen reader speaks in, against the bytes the view holds. Made in one pass
 // on first use (only an assistive tool asks), a count per block of bytes.
 
-#include "platform/TTextLines.h"
+#include "platform/textview/TTextLines.h"
 
 #include <cstddef>
 #include <cstdint>
