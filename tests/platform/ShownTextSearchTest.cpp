@@ -2,7 +2,7 @@
 // Windows-1252 bytes, letter case in every cased script, line breaks), the
 // moves' edges, the count, and texts and needles at the limits.
 
-#include "platform/ShownCharacters.h"
+#include "platform/textview/ShownCharacters.h"
 #include "platform/find/ShownTextSearch.h"
 
 #include <QChar>

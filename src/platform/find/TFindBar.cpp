@@ -31,6 +31,7 @@ TFindBar::TFindBar(QWidget* parent)
   FCount->setAccessibleName(QString::fromLatin1(CountName));
   FCount->setTextFormat(Qt::PlainText);
   FField->installEventFilter(this);
+  FMatchCase->installEventFilter(this);
   connect(FField, &QLineEdit::textChanged, this, [this] {
     if (OnNeedleChanged) OnNeedleChanged();
   });
@@ -64,9 +65,10 @@ void TFindBar::SetStatus(const QString& text, bool noMatch) {
 }
 
 bool TFindBar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != FField || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
     return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+  // Enter moves from the field and from the box alike, and never presses the window's default button.
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
   if (!enter && key->key() != Qt::Key_Escape) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::ShortcutOverride) {

@@ -16,13 +16,13 @@ TMatchCounter::~TMatchCounter() {
   FThread.join();
 }
 
-std::uint64_t TMatchCounter::Start(const char* data, std::size_t size, std::shared_ptr<const TShownTextNeedle> needle,
+std::uint64_t TMatchCounter::Start(std::shared_ptr<const char[]> data, std::size_t size, std::shared_ptr<const TShownTextNeedle> needle,
                                    std::size_t split) {
   std::uint64_t request = 0;
   {
     std::lock_guard<std::mutex> lock(FLock);
     request = ++FWanted;
-    FData = data;
+    FData = std::move(data);
     FSize = size;
     FSplit = split;
     FNeedle = std::move(needle);
@@ -43,7 +43,7 @@ void TMatchCounter::CancelAndWait() {
   ++FWanted;
   FPending = 0;
   FNeedle.reset();
-  FData = nullptr;
+  FData.reset();
   FChanged.wait(lock, [this] { return !FCounting; });
 }
 
@@ -55,13 +55,13 @@ void TMatchCounter::Run() {
     // Copied under the lock, counted without it.
     const std::uint64_t request = FPending;
     FPending = 0;
-    const char* const data = FData;
+    std::shared_ptr<const char[]> data = std::move(FData);
     const std::size_t size = FSize, split = FSplit;
     const std::shared_ptr<const TShownTextNeedle> needle = FNeedle;
     FCounting = true;
     lock.unlock();
     const TMatchCount count =
-        CountMatches(data, size, *needle, split, [this, request] { return FWanted.load() != request; });
+        CountMatches(data.get(), size, *needle, split, [this, request] { return FWanted.load() != request; });
     if (count.Complete && FWanted.load() == request && FReceiver) {
       QMetaObject::invokeMethod(
           FReceiver, [onCounted = FOnCounted, request, count] { onCounted(request, count); },

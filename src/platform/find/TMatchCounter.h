@@ -6,8 +6,8 @@
 // through the receiver's event queue, tagged with its request's number, so a
 // result that a later request overtook can be told apart.
 //
-// The text's bytes are borrowed: call CancelAndWait() before they change or
-// go, which returns once no count reads them.
+// The count holds the text's bytes while it reads them, so the text may
+// change under it; CancelAndWait() returns once no count reads them.
 
 #include "platform/find/ShownTextSearch.h"
 
@@ -33,7 +33,7 @@ public:
   TMatchCounter& operator=(const TMatchCounter&) = delete;
 
   // Starts counting; returns the request's number.
-  std::uint64_t Start(const char* data, std::size_t size, std::shared_ptr<const TShownTextNeedle> needle,
+  std::uint64_t Start(std::shared_ptr<const char[]> data, std::size_t size, std::shared_ptr<const TShownTextNeedle> needle,
                       std::size_t split);
   // Gives up the count under way, if any, without waiting for it.
   void Cancel();
@@ -51,7 +51,7 @@ private:
   // The rest is guarded by FLock.
   std::mutex FLock;
   std::condition_variable FChanged;
-  const char* FData = nullptr;
+  std::shared_ptr<const char[]> FData;
   std::size_t FSize = 0;
   std::size_t FSplit = 0;
   std::shared_ptr<const TShownTextNeedle> FNeedle;

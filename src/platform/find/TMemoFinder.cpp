@@ -1,6 +1,6 @@
 #include "platform/find/TMemoFinder.h"
 
-#include "platform/TMemo.h"
+#include "platform/textview/TMemo.h"
 #include "platform/find/TFindBar.h"
 
 #include <chrono>
@@ -25,12 +25,10 @@ TMemoFinder::TMemoFinder(TMemo& memo, TFindBar& bar)
   FBar.OnNeedleChanged = [this] { NeedleChanged(); };
   FBar.OnMove = [this](bool forward) { Move(forward); };
   FBar.OnClose = [this] { Close(); };
-  FMemo.OnTextChanging = [this] { TextChanging(); };
   FMemo.OnTextChanged = [this] { TextChanged(); };
 }
 
 TMemoFinder::~TMemoFinder() {
-  FMemo.OnTextChanging = nullptr;
   FMemo.OnTextChanged = nullptr;
   FMemo.SetMarks(nullptr);
 }
@@ -183,7 +181,7 @@ void TMemoFinder::StartCount() {
       return;
     }
   }
-  FCountRequest = FCounter.Start(Data(), Size(), FNeedle, split);
+  FCountRequest = FCounter.Start(FMemo.Lines().SharedData(), Size(), FNeedle, split);
   ShowStatus();
 }
 
@@ -204,12 +202,10 @@ void TMemoFinder::Counted(std::uint64_t request, const TMatchCount& count) {
   ShowStatus();
 }
 
-void TMemoFinder::TextChanging() {
-  FCounter.CancelAndWait();
-  FCountRequest = 0;
-}
-
 void TMemoFinder::TextChanged() {
+  // The count holds the old bytes until it notices.
+  FCounter.Cancel();
+  FCountRequest = 0;
   FCurrent.reset();
   FTotal.reset();
   FIndex.reset();

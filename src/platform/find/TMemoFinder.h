@@ -50,7 +50,6 @@ private:
   void ShowStatus();
   void StartCount();
   void Counted(std::uint64_t request, const TMatchCount& count);
-  void TextChanging();
   void TextChanged();
   std::size_t Size() const;
   const char* Data() const;

@@ -1,6 +1,6 @@
 #include "platform/find/TShownTextNeedle.h"
 
-#include "platform/ShownCharacters.h"
+#include "platform/textview/ShownCharacters.h"
 
 #include <QChar>
 #include <QList>

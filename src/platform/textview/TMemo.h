@@ -24,14 +24,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class QMenu;
 
 class TMemo : public QAbstractScrollArea {
   Q_OBJECT
 
 public:
+  // Byte ranges drawn marked under the text (what a find matched): given a
+  // range of the text, those that overlap it.
+  using TMarkedRanges = std::function<std::vector<std::pair<std::size_t, std::size_t>>(std::size_t from, std::size_t to)>;
+
   explicit TMemo(QWidget* parent = nullptr);
 
   void SetText(std::string_view bytes);
@@ -60,6 +69,13 @@ public:
   void ScrollToOffset(std::size_t offset);
   bool AtEnd() { return RowStart(FTop) == RowStart(EndTop()); }
   std::size_t TopOffset() { return RowStart(FTop); }
+
+  // Marks drawn over the rows in view; an empty source draws none.
+  void SetMarks(TMarkedRanges marks);
+  // Called after SetText has changed the text.
+  std::function<void()> OnTextChanged;
+  // Adds the owner's entries at the end of the context menu.
+  std::function<void(QMenu& menu)> OnContextMenu;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -116,4 +132,5 @@ private:
   QBasicTimer FDragScroll;
   // Wheel turning not yet scrolled, in angle units times rows per notch.
   int FWheelPending = 0;
+  TMarkedRanges FMarks;
 };

@@ -29,6 +29,9 @@ public:
   // Changes whenever Assign() changes the text.
   std::uint64_t Generation() const { return FGeneration; }
   const char* Data() const { return FData.get(); }
+  // The bytes, kept alive for a reader on another thread (a count, a save)
+  // after the text has changed.
+  std::shared_ptr<const char[]> SharedData() const { return FData; }
   std::size_t Size() const { return FSize; }
   // Lines, counting the (possibly empty) one after the last break.
   std::uint64_t LineCount() const { return BreaksBefore(FSize) + 1; }
@@ -44,7 +47,7 @@ public:
 private:
   std::uint64_t BreaksBefore(std::size_t offset) const;
 
-  std::unique_ptr<char[]> FData;
+  std::shared_ptr<char[]> FData;
   std::size_t FSize = 0;
   std::size_t FCapacity = 0;
   std::uint64_t FGeneration = 0;
