@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -255,6 +258,65 @@ TEST_F(FindSaveTest, SavePictureWritesTheBytesAsReceived) {
   EXPECT_TRUE(*saved);
   EXPECT_EQ(suggested, "reply.gif");
   EXPECT_EQ(ReadFile(path), gif);
+  ::unlink(path.c_str());
+  ::rmdir(folder.c_str());
+}
+
+bool ShowsColour(QWidget* widget, QColor colour) {
+  const QImage image = widget->grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == colour) return true;
+  return false;
+}
+
+// Every match in view is marked, the current one is the selection; closing
+// the bar takes the marks away.
+TEST_F(FindSaveTest, MatchesInViewAreMarked) {
+  const QColor mark(255, 226, 110);
+  Deliver("x y x");
+  form->FindInText();
+  ASSERT_FALSE(ShowsColour(form->memoHTML->viewport(), mark));
+  Type(u"x"_qs);
+  EXPECT_TRUE(ShowsColour(form->memoHTML->viewport(), mark));
+  Type(u"y"_qs);
+  EXPECT_FALSE(ShowsColour(form->memoHTML->viewport(), mark)) << "the only match is the selection";
+  Type(u"x"_qs);
+  QTest::keyClick(form->FindBar()->Field(), Qt::Key_Escape);
+  EXPECT_FALSE(ShowsColour(form->memoHTML->viewport(), mark));
+}
+
+// A save longer than half a second shows its progress, and the window takes
+// keys meanwhile.
+TEST_F(FindSaveTest, LongSaveShowsProgressAndTheWindowStaysUsable) {
+  const std::string folder = MakeFolder();
+  const std::string path = folder + "/slow.txt";
+  constexpr int Chunks = 16;
+  int calls = 0;  // the save's thread alone
+  const TByteProducer slow = [&calls](char* buffer, std::size_t) -> std::size_t {
+    if (calls++ >= Chunks) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::memset(buffer, 'p', 1000);
+    return 1000;
+  };
+  std::optional<bool> saved;
+  bool progressShown = false, typedWhileSaving = false;
+  form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+  form->Saver().Start(QString::fromStdString(path), slow, Chunks * 1000, nullptr);
+  QTimer::singleShot(TFileSaver::ProgressAfterMs + 200, form.get(), [&] {
+    QTest::keyClicks(form->edtURL, "typed");
+    typedWhileSaving = !saved.has_value();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    progressShown = progressShown || (form->Saver().Progress() && form->Saver().Progress()->isVisible());
+    return saved.has_value();
+  }, WaitMs));
+  form->Saver().OnFinished = nullptr;
+  EXPECT_TRUE(*saved);
+  EXPECT_TRUE(progressShown);
+  EXPECT_TRUE(typedWhileSaving);
+  EXPECT_EQ(form->edtURL->text(), "typed");
+  EXPECT_EQ(ReadFile(path), std::string(Chunks * 1000, 'p'));
   ::unlink(path.c_str());
   ::rmdir(folder.c_str());
 }
