@@ -137,7 +137,7 @@ void RunSize(std::size_t mib, int argc, char** argv) {
   TApplication application(argc, argv);
   TForm1 form;
   form.show();
-  QTest::qWaitForWindowExposed(&form);
+  if (!QTest::qWaitForWindowExposed(&form)) std::printf("window: not exposed\n");
   {
     TMemoryStream stream;
     stream.Write(reply.data(), reply.size());
@@ -161,7 +161,7 @@ void RunSize(std::size_t mib, int argc, char** argv) {
   std::printf("window: Ctrl+F, \"%s\" typed, Enter: %.1f ms in all, longest key %.1f ms, %s\n", EndWord, typed,
               longestKey, atEnd ? "the word at the end selected" : "NOT selected");
   const auto countStart = Clock::now();
-  QTest::qWaitFor([&] { return !form.Finder().Counting(); }, 60000);
+  if (!QTest::qWaitFor([&] { return !form.Finder().Counting(); }, 60000)) std::printf("window: count not done in 60 s\n");
   std::printf("window: count shown %.1f ms after Enter: \"%s\"\n", Ms(Clock::now() - countStart),
               form.FindBar()->Status().toStdString().c_str());
 }

@@ -304,7 +304,9 @@ TEST_F(DesktopWindowTest, FailedSaveShowsTheReason) {
   SetSaveFileChooser({});
   form->Saver().OnFinished = nullptr;
   ASSERT_EQ(answerer.Seen.size(), 1u);
-  EXPECT_TRUE(answerer.Seen[0].Text.contains(QString::fromLatin1(std::strerror(ENOENT)))) << answerer.Seen[0].Text.toStdString();
+  // The box wraps long lines.
+  const QString text = QString(answerer.Seen[0].Text).replace(u'\n', u' ');
+  EXPECT_TRUE(text.contains(QString::fromLatin1(std::strerror(ENOENT)))) << text.toStdString();
   EXPECT_EQ(::rmdir(folder.c_str()), 0) << "the folder is left empty";
 }
 

@@ -71,14 +71,7 @@ private:
 }  // namespace
 
 ESaveFailed::ESaveFailed(const std::string& path, const std::string& reason)
-    : Exception([&] {
-        // The path may itself hold "%s": the reason goes after it.
-        std::string text = MessageText;
-        const std::size_t first = text.find("%s");
-        text.replace(first, 2, path);
-        text.replace(text.find("%s", first + path.size()), 2, reason);
-        return text;
-      }()) {}
+    : Exception(std::string(MessageStart) + path + MessageBetween + reason) {}
 
 void WriteFileSafely(const std::string& target, const TByteProducer& produce, TSaveProgress* progress) {
   TTemporaryFile temporary(target);

@@ -21,7 +21,9 @@
 class ESaveFailed : public Exception {
 public:
   ESaveFailed(const std::string& path, const std::string& reason);
-  static constexpr char MessageText[] = "Cannot save %s: %s";
+  // "Cannot save PATH: REASON"
+  static constexpr char MessageStart[] = "Cannot save ";
+  static constexpr char MessageBetween[] = ": ";
   static constexpr char StoppedReason[] = "the save was stopped";
 };
 
