@@ -8,6 +8,7 @@
 //    bytes, and `cp` followed by `sync` of the copy;
 //  - through the window: the reply delivered, Ctrl+F, the word typed a key
 //    at a time and Enter, with the longest a key kept the window.
+// grep writes its count to a file: with its output on /dev/null GNU grep stops at the first match.
 // Usage: find_save_bench [MiB ...]   (default 64 1024); files go to $TMPDIR or /tmp.
 #include "Unit2.h"
 #include "platform/TApplication.h"
@@ -40,6 +41,9 @@ constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr char EndWord[] = "zyzzogeton";
 constexpr char CommonWord[] = "ipsum";
 constexpr char AbsentWord[] = "qqqxqqq";
+constexpr char StartWord[] = "aardvark";
+// Keeps a result the optimiser would otherwise drop with the search.
+volatile std::uintptr_t Sink = 0;
 constexpr int Repeats = 3;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -58,7 +62,7 @@ double Best(const std::function<void()>& run) {
 std::string MakeReply(std::size_t bytes) {
   static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
                                       "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore"};
-  std::string text;
+  std::string text = std::string(StartWord) + "\r\n";
   text.reserve(bytes + 100);
   std::uint32_t state = 1;
   std::string line;
@@ -97,11 +101,11 @@ void RunSize(std::size_t mib, int argc, char** argv) {
   const TShownTextNeedle absent(QString::fromLatin1(AbsentWord), false), common(QString::fromLatin1(CommonWord), false);
   std::printf("find-next to the end, case ignored:  %8.1f ms\n", Best([&] { FindFirstMatch(data, size, ignoring, 0, size); }));
   std::printf("find-next to the end, Match case:    %8.1f ms\n", Best([&] { FindFirstMatch(data, size, matching, 0, size); }));
-  std::printf("find-previous from the end to start: %8.1f ms\n",
-              Best([&] { FindLastMatch(data, size, TShownTextNeedle(u"lorem"_qs, false), 0, 80); }));
+  const TShownTextNeedle first(QString::fromLatin1(StartWord), false);
+  std::printf("find-previous from the end to start: %8.1f ms\n", Best([&] { FindLastMatch(data, size, first, 0, size); }));
   std::printf("find none:                           %8.1f ms\n", Best([&] { FindFirstMatch(data, size, absent, 0, size); }));
   std::printf("memmem to the end (one thread):      %8.1f ms\n",
-              Best([&] { (void)memmem(data, size, EndWord, std::strlen(EndWord)); }));
+              Best([&] { Sink = reinterpret_cast<std::uintptr_t>(memmem(data, size, EndWord, std::strlen(EndWord))); }));
   std::uint64_t total = 0;
   std::printf("count \"%s\":                     %8.1f ms",
               CommonWord, Best([&] { total = CountMatches(data, size, common, 0, nullptr).Total; }));
@@ -124,14 +128,15 @@ void RunSize(std::size_t mib, int argc, char** argv) {
               Best([&] { Shell("cp " + saved + " " + copied + " && sync " + copied); }));
   WriteFileSafely(source, ProduceBytes(data, size));
   std::printf("grep -c \"%s\" (lines):           %8.1f ms\n", CommonWord,
-              Best([&] { Shell("grep -c " + std::string(CommonWord) + " " + source + " >/dev/null"); }));
+              Best([&] { Shell("grep -c " + std::string(CommonWord) + " " + source + " >" + copied + ".out"); }));
   std::printf("grep -c \"%s\" (to the end):     %8.1f ms\n", EndWord,
-              Best([&] { Shell("grep -c " + std::string(EndWord) + " " + source + " >/dev/null"); }));
+              Best([&] { Shell("grep -c " + std::string(EndWord) + " " + source + " >" + copied + ".out"); }));
   std::printf("grep -F -c \"%s\" (to the end):  %8.1f ms\n", EndWord,
-              Best([&] { Shell("grep -F -c " + std::string(EndWord) + " " + source + " >/dev/null"); }));
+              Best([&] { Shell("grep -F -c " + std::string(EndWord) + " " + source + " >" + copied + ".out"); }));
   ::unlink(source.c_str());
   ::unlink(saved.c_str());
   ::unlink(copied.c_str());
+  ::unlink((copied + ".out").c_str());
 
   // Through the window.
   TApplication application(argc, argv);

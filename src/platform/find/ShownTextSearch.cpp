@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PROJECT2_RUN_AVX2 1
+#endif
 
 namespace {
 
@@ -44,6 +48,46 @@ unsigned ThreadsFor(std::size_t bytes) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
 }
 
+#if defined(PROJECT2_RUN_AVX2)
+// The probes thirty-two bytes at a time, where the processor has AVX2 (the
+// build assumes SSE2 only): twice the bytes per step of the loop below.
+// Returns where it stopped: `to` less under 32, or at a visit that said stop.
+template <typename Visit>
+__attribute__((target("avx2"))) std::size_t ScanRunAvx2(const unsigned char* bytes, std::size_t r, std::size_t to,
+                                                        const TShownTextNeedle::TAnchorRun& run, Visit& visit,
+                                                        bool& stopped) {
+  const std::size_t* probe = run.Probe;
+  const __m256i want0 = _mm256_set1_epi8(static_cast<char>(run.Bytes[probe[0]]));
+  const __m256i want1 = _mm256_set1_epi8(static_cast<char>(run.Bytes[probe[1]]));
+  const __m256i want2 = _mm256_set1_epi8(static_cast<char>(run.Bytes[probe[2]]));
+  const __m256i case0 = _mm256_set1_epi8(static_cast<char>(run.CaseBits[probe[0]]));
+  const __m256i case1 = _mm256_set1_epi8(static_cast<char>(run.CaseBits[probe[1]]));
+  const __m256i case2 = _mm256_set1_epi8(static_cast<char>(run.CaseBits[probe[2]]));
+  for (; r < to && to - r >= 32; r += 32) {
+    const __m256i hit0 = _mm256_cmpeq_epi8(
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + probe[0])), case0), want0);
+    const __m256i hit1 = _mm256_cmpeq_epi8(
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + probe[1])), case1), want1);
+    const __m256i hit2 = _mm256_cmpeq_epi8(
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + probe[2])), case2), want2);
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(hit0, hit1), hit2)));
+    while (mask != 0) {
+      if (!visit(r + static_cast<std::size_t>(std::countr_zero(mask)))) {
+        stopped = true;
+        return r;
+      }
+      mask &= mask - 1;
+    }
+  }
+  return r;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // Calls visit(r) for each r in [from, to) where the run's three probes match;
 // r + run length <= size for every r given. Stops when visit returns false.
 template <typename Visit>
@@ -53,6 +97,13 @@ bool ScanRunCandidates(const unsigned char* bytes, std::size_t size, std::size_t
   to = std::min(to, size - run.Length + 1);
   std::size_t r = from;
   const std::size_t* probe = run.Probe;
+#if defined(PROJECT2_RUN_AVX2)
+  if (HasAvx2()) {
+    bool stopped = false;
+    r = ScanRunAvx2(bytes, r, to, run, visit, stopped);
+    if (stopped) return false;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i want0 = _mm_set1_epi8(static_cast<char>(run.Bytes[probe[0]]));
   const __m128i want1 = _mm_set1_epi8(static_cast<char>(run.Bytes[probe[1]]));

@@ -3,6 +3,15 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <chrono>
+
+namespace {
+
+// How often a held count looks whether it may go on.
+constexpr std::chrono::milliseconds HoldPoll{1};
+
+}  // namespace
+
 TMatchCounter::TMatchCounter(QObject* receiver, TCounted onCounted)
     : FReceiver(receiver), FOnCounted(std::move(onCounted)), FThread([this] { Run(); }) {}
 
@@ -61,7 +70,10 @@ void TMatchCounter::Run() {
     FCounting = true;
     lock.unlock();
     const TMatchCount count =
-        CountMatches(data.get(), size, *needle, split, [this, request] { return FWanted.load() != request; });
+        CountMatches(data.get(), size, *needle, split, [this, request] {
+          while (FHolds.load() > 0 && FWanted.load() == request) std::this_thread::sleep_for(HoldPoll);
+          return FWanted.load() != request;
+        });
     if (count.Complete && FWanted.load() == request && FReceiver) {
       QMetaObject::invokeMethod(
           FReceiver, [onCounted = FOnCounted, request, count] { onCounted(request, count); },

@@ -35,6 +35,20 @@ public:
   // Starts counting; returns the request's number.
   std::uint64_t Start(std::shared_ptr<const char[]> data, std::size_t size, std::shared_ptr<const TShownTextNeedle> needle,
                       std::size_t split);
+  // Holds the count back while the interface thread searches the same
+  // bytes, so the two do not share the memory's bandwidth: the count's
+  // threads wait at their next step until the hold ends.
+  class THold {
+  public:
+    explicit THold(TMatchCounter& counter) : FCounter(counter) { ++FCounter.FHolds; }
+    ~THold() { --FCounter.FHolds; }
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+
+  private:
+    TMatchCounter& FCounter;
+  };
+
   // Gives up the count under way, if any, without waiting for it.
   void Cancel();
   // The same, and returns once no count reads the text.
@@ -48,6 +62,7 @@ private:
 
   // The request's number: a count polls it and stops once it changes.
   std::atomic<std::uint64_t> FWanted{0};
+  std::atomic<int> FHolds{0};
   // The rest is guarded by FLock.
   std::mutex FLock;
   std::condition_variable FChanged;

@@ -65,6 +65,7 @@ void TMemoFinder::NeedleChanged() {
     FBar.SetStatus(QString(), false);
     return;
   }
+  const TMatchCounter::THold hold(FCounter);
   // From the current match, so that a longer needle stays on it; else from the caret.
   const std::size_t origin = FCurrent ? FCurrent->Start : FMemo.SelectionStart();
   std::optional<TTextMatch> found = FindFirstMatch(Data(), Size(), *FNeedle, origin, Size());
@@ -101,6 +102,7 @@ void TMemoFinder::Move(bool forward) {
   const std::size_t size = Size();
   std::optional<TTextMatch> found;
   int wrapped = 0;
+  const TMatchCounter::THold hold(FCounter);
   if (forward) {
     const std::size_t from = FCurrent ? FCurrent->Start + 1 : FMemo.SelectionStart();
     found = FindFirstMatch(Data(), size, *FNeedle, from, size);
