@@ -5,6 +5,7 @@
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TShownUnitIndex.h"
 #include "platform/textview/TMemo.h"
+#include "platform/textview/TSelectionMimeData.h"
 #include "platform/textview/TTextLines.h"
 #include "platform/textview/TextSegments.h"
 
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -482,6 +485,81 @@ TEST_F(MemoView, AScreenReaderGetsReadOnlyTextCaretAndSelection) {
   EXPECT_FALSE(text->characterRect(9).isEmpty());
   memo.SetText("new");
   EXPECT_EQ(text->characterCount(), 3) << "the counts follow a new text";
+}
+
+// Copy puts the selection's bytes on the clipboard, shared with the pane,
+// and makes the text only when it is pasted: what it gives then is the text
+// copied, whatever has become of the pane since.
+TEST(MemoCopy, IsMadeWhenPastedAndOutlivesTheTextAndThePane) {
+  struct Row {
+    std::function<void(std::unique_ptr<TMemo>&)> then;
+    const char* why;
+  };
+  const Row rows[] = {
+      {[](std::unique_ptr<TMemo>&) {}, "nothing else"},
+      {[](std::unique_ptr<TMemo>& memo) { memo->SetText("another text, of other bytes"); }, "the text replaced"},
+      {[](std::unique_ptr<TMemo>& memo) { memo->SetText(std::string(1 << 20, 'x')); }, "replaced by a megabyte"},
+      {[](std::unique_ptr<TMemo>& memo) { memo->Select(0, 3); }, "another selection, not copied"},
+      {[](std::unique_ptr<TMemo>& memo) { memo.reset(); }, "the pane gone"},
+  };
+  for (const Row& r : rows) {
+    auto memo = std::make_unique<TMemo>();
+    memo->SetText("first line\nsecond \xC3\xA9 line\rthird");
+    memo->Select(6, 26);
+    memo->Copy();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(qobject_cast<const TSelectionMimeData*>(copied), nullptr) << r.why << ": the bytes, not a made text";
+    EXPECT_TRUE(copied->hasText()) << r.why;
+    r.then(memo);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("line\r\nsecond \xC3\xA9 line\r\n")) << r.why;
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("text/plain"), QByteArray("line\r\nsecond \xC3\xA9 line\r\n"))
+        << r.why << ": as UTF-8 bytes";
+  }
+}
+
+// A triple click takes the line under the pointer, from break to break with
+// its own break, however long the line, and leaves the view where it is.
+TEST_F(MemoView, TripleClickSelectsTheLine) {
+  std::string longLine;
+  for (int word = 0; longLine.size() < 3 * PieceBytes; ++word) longLine += "w" + std::to_string(word) + " ";
+  const std::string text = "one two\nthree four five\n\n" + longLine + "\nsix";
+  struct Row {
+    std::size_t at;
+    std::string wanted;
+    const char* why;
+  };
+  const Row rows[] = {
+      {text.find("four") + 1, "three four five\r\n", "a line and its break"},
+      {text.find("six") + 1, "six", "the last line, without a break"},
+      {text.find("one"), "one two\r\n", "the first line"},
+      {text.find("\n\n") + 1, "\r\n", "an empty line: its break"},
+      {text.find("w300 "), longLine + "\r\n", "a line of several pieces, whole"},
+  };
+  memo.SetText(text);
+  for (const Row& r : rows) {
+    memo.ScrollToOffset(r.at);
+    const std::size_t top = memo.TopOffset();
+    const QRect place = memo.CharacterRect(r.at);
+    ASSERT_FALSE(place.isEmpty()) << r.why;
+    const QPoint point = place.center();
+    QTest::mouseDClick(memo.viewport(), Qt::LeftButton, {}, point);
+    QTest::mousePress(memo.viewport(), Qt::LeftButton, {}, point);
+    EXPECT_EQ(memo.SelectedText().toStdString(), r.wanted) << r.why;
+    EXPECT_EQ(memo.TopOffset(), top) << r.why << ": the view stays";
+    // A move with the button still held after the third press keeps the line.
+    QMouseEvent held(QEvent::MouseMove, QPointF(point + QPoint(30, 0)), QPointF(), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(memo.viewport(), &held);
+    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, {}, point + QPoint(30, 0));
+    EXPECT_EQ(memo.SelectedText().toStdString(), r.wanted) << r.why << ": after a move";
+  }
+  // A press long after a double click is a click, not a triple click.
+  const QPoint four = memo.CharacterRect(text.find("four") + 1).center();
+  memo.ScrollToOffset(0);
+  QTest::mouseDClick(memo.viewport(), Qt::LeftButton, {}, four);
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, four);
+  EXPECT_FALSE(memo.HasSelection()) << "a click long after ends the selection";
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "platform/textview/ShownCharacters.h"
 
+#include "platform/textview/ByteScan.h"
+
+#include <cstring>
+
 namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
@@ -83,6 +87,20 @@ void AppendShownCharacters(const char* bytes, std::size_t count, QString& out, s
     at += c.Length;
   }
   if (byteOfUnit) byteOfUnit->push_back(static_cast<std::uint32_t>(count));
+}
+
+void AppendShownLines(const char* bytes, std::size_t count, QString& out) {
+  constexpr char CrLf[] = "\r\n";
+  // Line by line: each break becomes CR LF without a second copy of the text.
+  out.reserve(out.size() + static_cast<qsizetype>(count + CountLineFeeds(bytes, bytes + count)));
+  for (std::size_t at = 0; at < count;) {
+    const void* found = std::memchr(bytes + at, '\n', count - at);
+    const std::size_t lineEnd = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : count;
+    AppendShownCharacters(bytes + at, lineEnd - at, out);
+    if (lineEnd == count) break;
+    out += QLatin1StringView(CrLf);
+    at = lineEnd + 1;
+  }
 }
 
 std::size_t ShownUnitCount(const char* bytes, std::size_t count) {

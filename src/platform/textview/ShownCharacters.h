@@ -29,5 +29,7 @@ std::size_t CharacterStartAtOrBefore(const char* data, std::size_t floor, std::s
 // at, and finally `count`.
 void AppendShownCharacters(const char* bytes, std::size_t count, QString& out,
                            std::vector<std::uint32_t>* byteOfUnit = nullptr);
+// The same with each LF as CR LF, the breaks the text is copied with.
+void AppendShownLines(const char* bytes, std::size_t count, QString& out);
 // UTF-16 units the characters of [0, count) take.
 std::size_t ShownUnitCount(const char* bytes, std::size_t count);

@@ -2,6 +2,7 @@
 
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TMemoAccessible.h"
+#include "platform/textview/TSelectionMimeData.h"
 #include "platform/textview/WordEdges.h"
 
 #include <QAccessible>
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 namespace {
 
@@ -98,24 +98,29 @@ QString TMemo::ShownText() const {
 }
 
 QString TMemo::SelectedText() const {
-  const std::size_t start = SelectionStart(), end = SelectionEnd();
   QString out;
-  // Line by line: each break becomes CR LF without a second copy of the text.
-  out.reserve(static_cast<qsizetype>(end - start + FText.LineOf(end) - FText.LineOf(start)));
-  const char* bytes = FText.Data();
-  for (std::size_t at = start; at < end;) {
-    const void* found = std::memchr(bytes + at, '\n', end - at);
-    const std::size_t lineEnd = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : end;
-    AppendShownCharacters(bytes + at, lineEnd - at, out);
-    if (lineEnd == end) break;
-    out += QLatin1StringView(LineBreak);
-    at = lineEnd + 1;
-  }
+  AppendShownLines(FText.Data() + SelectionStart(), SelectionEnd() - SelectionStart(), out);
   return out;
 }
 
 void TMemo::Copy() const {
-  if (HasSelection()) QApplication::clipboard()->setText(SelectedText());
+  if (!HasSelection()) return;
+  QApplication::clipboard()->setMimeData(new TSelectionMimeData(FText.SharedData(), SelectionStart(), SelectionEnd()));
+}
+
+void TMemo::OfferSelection() {
+  if (!HasSelection()) return;  // an empty selection leaves the last one offered, as other views do
+  QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard->supportsSelection()) return;
+  // While the offer stands, a new selection only changes what it offers:
+  // a drag changes it on every move, and owning the selection anew each
+  // time would ask the display server each time.
+  if (FOffered && clipboard->ownsSelection() && clipboard->mimeData(QClipboard::Selection) == FOffered) {
+    FOffered->Reselect(FText.SharedData(), SelectionStart(), SelectionEnd());
+    return;
+  }
+  FOffered = new TSelectionMimeData(FText.SharedData(), SelectionStart(), SelectionEnd());
+  clipboard->setMimeData(FOffered, QClipboard::Selection);
 }
 
 void TMemo::SelectAll() {
@@ -123,6 +128,7 @@ void TMemo::SelectAll() {
   FCaret = FText.Size();
   viewport()->update();
   NotifyCaret();
+  OfferSelection();
 }
 
 void TMemo::Select(std::size_t anchor, std::size_t caret) {
@@ -281,7 +287,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
     const QRectF rowRect(0, top, viewport()->width(), line.height());
     if (!rowRect.intersects(clip)) return true;
     const QPointF at(TextMargin, top - line.y());
-    const TTextSegment& segment = row.Segment;
+    const TRowSegment& segment = row.Segment;
     QList<QTextLayout::FormatRange> selections;
     for (const auto& [markStart, markEnd] : marks) {
       if (markStart >= segment.End || markEnd <= segment.Start) continue;
@@ -328,6 +334,7 @@ void TMemo::MoveCaret(std::size_t caret, bool keepAnchor) {
   EnsureCaretVisible();
   viewport()->update();
   NotifyCaret();
+  OfferSelection();
 }
 
 void TMemo::EnsureCaretVisible() {
@@ -406,6 +413,13 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 void TMemo::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   FCaretX.reset();
+  const bool third = FDoubleClicked.isValid() && FDoubleClicked.elapsed() < QApplication::doubleClickInterval() &&
+                     (event->position().toPoint() - FDoubleClickPoint).manhattanLength() < QApplication::startDragDistance();
+  FDoubleClicked.invalidate();
+  if (third) {
+    SelectLineAt(OffsetAt(event->position().toPoint()));
+    return;
+  }
   FDragging = true;
   FDragPoint = event->position().toPoint();
   MoveCaret(OffsetAt(FDragPoint), event->modifiers() & Qt::ShiftModifier);
@@ -447,6 +461,7 @@ void TMemo::timerEvent(QTimerEvent* event) {
   FCaret = CharacterStart(edge);
   viewport()->update();
   NotifyCaret();
+  OfferSelection();
 }
 
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -454,6 +469,20 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   const TByteRange word = WordAround(FText, OffsetAt(event->position().toPoint()));
   FAnchor = word.Start;
   MoveCaret(word.End, true);
+  // A press soon after, on the same spot, is a triple click.
+  FDoubleClicked.start();
+  FDoubleClickPoint = event->position().toPoint();
+}
+
+void TMemo::SelectLineAt(std::size_t offset) {
+  // The line and its break, as other text views take it; the view stays
+  // where it is, as the line's end may be megabytes away.
+  FAnchor = FText.LineStartOf(offset);
+  FCaret = std::min(FText.LineEndOf(offset) + 1, FText.Size());
+  FDragging = false;
+  viewport()->update();
+  NotifyCaret();
+  OfferSelection();
 }
 
 void TMemo::wheelEvent(QWheelEvent* event) {

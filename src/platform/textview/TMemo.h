@@ -21,6 +21,8 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstddef>
@@ -32,6 +34,7 @@
 #include <string_view>
 
 class QMenu;
+class TSelectionMimeData;
 
 class TMemo : public QAbstractScrollArea {
   Q_OBJECT
@@ -57,7 +60,8 @@ public:
   // Both are moved to character starts; the caret is brought into view.
   void Select(std::size_t anchor, std::size_t caret);
   void SelectAll();
-  // The selection's characters with CR LF breaks, as Copy puts them on the clipboard.
+  // The selection's characters with CR LF breaks, as Copy puts them on the
+  // clipboard. Copy and the primary selection make them only when pasted.
   QString SelectedText() const;
   void Copy() const;
 
@@ -68,6 +72,8 @@ public:
   // Scrolls so that `offset` starts the top row.
   void ScrollToOffset(std::size_t offset);
   bool AtEnd() { return RowStart(FTop) == RowStart(EndTop()); }
+  // The width rows wrap at.
+  qreal TextWidth() const;
   std::size_t TopOffset() { return RowStart(FTop); }
 
   // Marks drawn over the rows in view; an empty source draws none.
@@ -113,8 +119,11 @@ private:
   TRow RowAtY(qreal y, qreal* rowTop);
   std::size_t VerticalMove(std::size_t offset, long rows);
   void ExtendDragTo(QPoint point);
+  // A triple click: the line under the pointer, from break to break.
+  void SelectLineAt(std::size_t offset);
   void NotifyCaret();
-  qreal TextWidth() const;
+  // Offers a non-empty selection as the primary selection, where there is one.
+  void OfferSelection();
   // The character start at or before `offset`; the text's end past it.
   std::size_t CharacterStart(std::size_t offset) const;
 
@@ -130,6 +139,12 @@ private:
   bool FDragging = false;
   QPoint FDragPoint;
   QBasicTimer FDragScroll;
+  // When and where the last double click was, to tell a triple click.
+  QElapsedTimer FDoubleClicked;
+  QPoint FDoubleClickPoint;
+  // What is offered as the primary selection; the clipboard owns it and
+  // deletes it when another application takes the selection.
+  QPointer<TSelectionMimeData> FOffered;
   // Wheel turning not yet scrolled, in angle units times rows per notch.
   int FWheelPending = 0;
   TMarkedRanges FMarks;

@@ -8,14 +8,14 @@
 #include <algorithm>
 
 int TSegmentLayout::UnitOf(std::size_t offset) const {
-  const std::size_t relative = std::min(offset, Segment.End) - Segment.Start;
+  const std::size_t relative = std::clamp(offset, Segment.Start, Segment.End) - Segment.Start;
   const auto at = std::lower_bound(ByteOfUnit.begin(), ByteOfUnit.end(), relative);
   return static_cast<int>(at - ByteOfUnit.begin());
 }
 
 int TSegmentLayout::LineOf(std::size_t offset) const {
   const int unit = UnitOf(offset);
-  for (int line = Layout.lineCount() - 1; line > 0; --line)
+  for (int line = Rows - 1; line > 0; --line)
     if (Layout.lineAt(line).textStart() <= unit) return line;
   return 0;
 }
@@ -27,13 +27,19 @@ void TSegmentLayouts::Reset(const TTextLines* text, const QFont& font, qreal wid
   FKept.clear();
 }
 
-std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(const TTextSegment& segment) {
+std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(const TRowSegment& segment) {
   if (const auto found = FKept.constFind(segment.Start); found != FKept.constEnd() && (*found)->Segment == segment)
     return *found;
+  return Get(segment.Start, segment.LaidEnd, segment.End == segment.LaidEnd);
+}
+
+std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(std::size_t start, std::size_t laidEnd, bool keepLastLine) {
+  if (const auto found = FKept.constFind(start); found != FKept.constEnd()) {
+    if ((*found)->Segment.LaidEnd == laidEnd && (*found)->KeepsLastLine == keepLastLine) return *found;
+  }
   if (FKept.size() >= MaxKept) FKept.clear();
   auto made = std::make_shared<TSegmentLayout>();
-  made->Segment = segment;
-  AppendShownCharacters(FText->Data() + segment.Start, segment.End - segment.Start, made->Characters, &made->ByteOfUnit);
+  AppendShownCharacters(FText->Data() + start, laidEnd - start, made->Characters, &made->ByteOfUnit);
   made->Layout.setText(made->Characters);
   made->Layout.setFont(FFont);
   made->Layout.setCacheEnabled(true);
@@ -48,7 +54,15 @@ std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(const TTextSegment& s
     y += line.height();
   }
   made->Layout.endLayout();
-  made->Height = y;
-  FKept.insert(segment.Start, made);
+  const int lines = made->Layout.lineCount();
+  made->Rows = keepLastLine || lines < 2 ? lines : lines - 1;
+  made->KeepsLastLine = keepLastLine;
+  made->Segment.Start = start;
+  made->Segment.LaidEnd = laidEnd;
+  made->Segment.End = made->Rows == lines
+                          ? laidEnd
+                          : start + made->ByteOfUnit[static_cast<std::size_t>(made->Layout.lineAt(made->Rows).textStart())];
+  made->Height = made->Rows == lines ? y : made->Layout.lineAt(made->Rows).y();
+  FKept.insert(start, made);
   return made;
 }

@@ -4,31 +4,44 @@
 // byte each UTF-16 unit starts at, and a QTextLayout wrapped to the width, so
 // shaping, combining marks, right-to-left runs and CJK draw as Qt draws them.
 // A few screens' worth is kept; the rest is made again on demand.
+//
+// A segment's rows need not end where its laid-out text does: a segment cut
+// out of a long line drops its last line, which its cut made short, and the
+// next segment starts with that line's text instead (TRowSegments).
 
 #include "platform/textview/TTextLines.h"
-#include "platform/textview/TextSegments.h"
 
 #include <QFont>
 #include <QHash>
 #include <QString>
 #include <QTextLayout>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-struct TSegmentLayout {
-  TTextSegment Segment;
-  QString Characters;
-  std::vector<std::uint32_t> ByteOfUnit;  // one per unit, then the segment's length
-  QTextLayout Layout;
-  qreal Height = 0;
+// One stretch of a line laid out together. Its rows cover [Start, End); the
+// layout holds [Start, LaidEnd), where LaidEnd >= End.
+struct TRowSegment {
+  std::size_t Start = 0, End = 0, LaidEnd = 0;
+  bool operator==(const TRowSegment&) const = default;
+};
 
-  int LineCount() const { return Layout.lineCount(); }
+struct TSegmentLayout {
+  TRowSegment Segment;
+  QString Characters;
+  std::vector<std::uint32_t> ByteOfUnit;  // one per unit, then the laid length
+  QTextLayout Layout;
+  bool KeepsLastLine = true;
+  int Rows = 0;      // the layout's lines that are rows of this segment
+  qreal Height = 0;  // of those rows
+
+  int LineCount() const { return Rows; }
   // The unit a byte offset (from the text's start) falls on, and back.
   int UnitOf(std::size_t offset) const;
   std::size_t OffsetOf(int unit) const { return Segment.Start + ByteOfUnit[static_cast<std::size_t>(unit)]; }
-  // Which laid-out line holds a byte offset of this segment.
+  // Which row holds a byte offset of this segment.
   int LineOf(std::size_t offset) const;
 };
 
@@ -36,7 +49,12 @@ class TSegmentLayouts {
 public:
   // Forgets every layout when one of these changes.
   void Reset(const TTextLines* text, const QFont& font, qreal width);
-  std::shared_ptr<const TSegmentLayout> Get(const TTextSegment& segment);
+  // The layout of [start, laidEnd). With `keepLastLine` false, its last line
+  // is not a row (when there are two lines or more) and the segment ends
+  // where that line starts.
+  std::shared_ptr<const TSegmentLayout> Get(std::size_t start, std::size_t laidEnd, bool keepLastLine);
+  // The layout a segment named before was made from.
+  std::shared_ptr<const TSegmentLayout> Get(const TRowSegment& segment);
 
 private:
   static constexpr qsizetype MaxKept = 512;

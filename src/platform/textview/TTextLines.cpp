@@ -3,6 +3,7 @@
 #include "platform/textview/ByteScan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,8 @@ namespace {
 // the kernel serves those faults in parallel.
 constexpr std::size_t ParallelFromBytes = std::size_t{4} << 20;
 constexpr unsigned MaxThreads = 4;
+// Texts are made on the interface thread, but a count that cannot tear costs nothing.
+std::atomic<std::uint64_t> LastGeneration{0};
 
 // Runs part(0) .. part(parts - 1), on threads of their own where there are
 // several; a thread the system refuses runs its part here instead.
@@ -105,7 +108,7 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
 
   // Made beside the text held, which stays if there is no room for them.
   // The scan gave the exact length, so a cut near the start takes no room.
-  std::unique_ptr<char[]> made(length != 0 ? new char[length] : nullptr);
+  std::shared_ptr<char[]> made(length != 0 ? new char[length] : nullptr);
   const std::size_t blocks = (length + BlockBytes - 1) / BlockBytes;
   std::vector<std::uint64_t> breaks(blocks + 1, 0);
   char* const out = made.get();
@@ -123,7 +126,7 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   FData = std::move(made);
   FSize = FCapacity = length;
   FBreaksBeforeBlock = std::move(breaks);
-  ++FGeneration;
+  FGeneration = ++LastGeneration;
   return true;
 }
 

@@ -23,14 +23,16 @@ public:
   TTextLines& operator=(const TTextLines&) = delete;
 
   // Replaces the text with `bytes` made uniform and cut; returns false and
-  // keeps the text held when the result equals it.
+  // keeps the text held when the result equals it. The new text goes into
+  // a block of its own: the bytes held before are never written, so a
+  // holder of SharedData() keeps them as they were.
   bool Assign(const char* bytes, std::size_t count);
 
-  // Changes whenever Assign() changes the text.
+  // Changes whenever Assign() changes the text, and differs between every
+  // text any TTextLines has held.
   std::uint64_t Generation() const { return FGeneration; }
   const char* Data() const { return FData.get(); }
-  // The bytes, kept alive for a reader on another thread (a count, a save)
-  // after the text has changed.
+  // The bytes, shared: valid for as long as the holder keeps them.
   std::shared_ptr<const char[]> SharedData() const { return FData; }
   std::size_t Size() const { return FSize; }
   // Lines, counting the (possibly empty) one after the last break.

@@ -2,11 +2,11 @@
 
 #include <QTextLine>
 
-void TWrappedRows::Reset(const QFont& font, qreal width) { FLayouts.Reset(FText, font, width); }
+void TWrappedRows::Reset(const QFont& font, qreal width) { FSegments.Reset(font, width); }
 
 TWrappedRows::TRow TWrappedRows::RowOf(std::size_t offset) {
-  const TTextSegment segment = SegmentAt(*FText, offset);
-  return {segment, FLayouts.Get(segment)->LineOf(offset)};
+  const TRowSegment segment = FSegments.At(offset);
+  return {segment, FSegments.LayoutOf(segment)->LineOf(offset)};
 }
 
 std::size_t TWrappedRows::Start(const TRow& row) {
@@ -18,7 +18,7 @@ std::size_t TWrappedRows::Start(const TRow& row) {
 
 std::size_t TWrappedRows::CaretEnd(const TRow& row) {
   const auto layout = LayoutOf(row);
-  if (row.Line + 1 >= layout->LineCount()) return row.Segment.End;
+  if (row.Line + 1 >= layout->LineCount() && FSegments.EndsLine(row.Segment)) return row.Segment.End;
   const QTextLine line = layout->Layout.lineAt(row.Line);
   return layout->OffsetOf(layout->Layout.previousCursorPosition(line.textStart() + line.textLength()));
 }
@@ -30,7 +30,7 @@ bool TWrappedRows::Next(TRow& row) {
     ++row.Line;
     return true;
   }
-  const auto next = NextSegment(*FText, row.Segment);
+  const auto next = FSegments.Next(row.Segment);
   if (!next) return false;
   row = {*next, 0};
   return true;
@@ -41,9 +41,9 @@ bool TWrappedRows::Previous(TRow& row) {
     --row.Line;
     return true;
   }
-  const auto previous = PreviousSegment(*FText, row.Segment);
+  const auto previous = FSegments.Previous(row.Segment);
   if (!previous) return false;
-  row = {*previous, FLayouts.Get(*previous)->LineCount() - 1};
+  row = {*previous, FSegments.LayoutOf(*previous)->LineCount() - 1};
   return true;
 }
 
@@ -77,20 +77,22 @@ qreal TWrappedRows::XOf(const TRow& row, std::size_t offset) {
 
 std::size_t TWrappedRows::NextCaretStop(std::size_t offset) {
   if (offset >= FText->Size()) return FText->Size();
-  const TTextSegment segment = SegmentAt(*FText, offset);
+  const TRowSegment segment = FSegments.At(offset);
   if (offset == segment.End) return offset + 1;  // over the line break
-  const auto layout = FLayouts.Get(segment);
+  const auto layout = FSegments.LayoutOf(segment);
   return layout->OffsetOf(layout->Layout.nextCursorPosition(layout->UnitOf(offset)));
 }
 
 std::size_t TWrappedRows::PreviousCaretStop(std::size_t offset) {
   if (offset == 0) return 0;
-  const TTextSegment segment = SegmentAt(*FText, offset);
+  const TRowSegment segment = FSegments.At(offset);
   if (offset == segment.Start) {
     if (FText->Data()[offset - 1] == '\n') return offset - 1;
-    const auto layout = FLayouts.Get(SegmentAt(*FText, offset - 1));
-    return layout->OffsetOf(layout->Layout.previousCursorPosition(static_cast<int>(layout->Characters.size())));
+    // Segments start at cluster starts: the stop before is the previous one's last.
+    const TRowSegment previous = FSegments.At(offset - 1);
+    const auto layout = FSegments.LayoutOf(previous);
+    return layout->OffsetOf(layout->Layout.previousCursorPosition(layout->UnitOf(previous.End)));
   }
-  const auto layout = FLayouts.Get(segment);
+  const auto layout = FSegments.LayoutOf(segment);
   return layout->OffsetOf(layout->Layout.previousCursorPosition(layout->UnitOf(offset)));
 }

@@ -1,13 +1,13 @@
 #pragma once
-// The rows a text view shows: each segment (TextSegments) laid out at the
+// The rows a text view shows: each segment (TRowSegments) laid out at the
 // view's width (TSegmentLayouts) and cut into the rows its layout wrapped it
 // into. A row is named by its segment and a line of that segment's layout,
 // so walking the rows lays out only the segments walked through. Every walk
 // over rows goes through Move, WalkDown and TopShowing here.
 
+#include "platform/textview/TRowSegments.h"
 #include "platform/textview/TSegmentLayouts.h"
 #include "platform/textview/TTextLines.h"
-#include "platform/textview/TextSegments.h"
 
 #include <QFont>
 
@@ -17,18 +17,18 @@
 class TWrappedRows {
 public:
   struct TRow {
-    TTextSegment Segment;
+    TRowSegment Segment;
     int Line = 0;
     bool operator==(const TRow&) const = default;
   };
 
   // Rows of `text`, which must outlive this.
-  explicit TWrappedRows(const TTextLines& text) : FText(&text) {}
+  explicit TWrappedRows(const TTextLines& text) : FText(&text), FSegments(text) {}
 
   // Forgets every layout; rows named before are named differently after.
   void Reset(const QFont& font, qreal width);
 
-  std::shared_ptr<const TSegmentLayout> LayoutOf(const TRow& row) { return FLayouts.Get(row.Segment); }
+  std::shared_ptr<const TSegmentLayout> LayoutOf(const TRow& row) { return FSegments.LayoutOf(row.Segment); }
   TRow RowOf(std::size_t offset);
   std::size_t Start(const TRow& row);
   // Where a caret at the row's end stays on the row: its last character
@@ -61,5 +61,5 @@ public:
 
 private:
   const TTextLines* FText;
-  TSegmentLayouts FLayouts;
+  TRowSegments FSegments;
 };

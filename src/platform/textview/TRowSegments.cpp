@@ -1,0 +1,114 @@
+#include "platform/textview/TRowSegments.h"
+
+#include "platform/textview/ShownCharacters.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// How far a run's start looks on for the end of the cluster it falls in; a
+// longer cluster (a letter under dozens of marks) is cut at a character start.
+constexpr std::size_t ClusterSearchBytes = 64;
+// Chains kept; walking past more forgets them all, to be found again.
+constexpr std::size_t MaxChains = 4096;
+
+// The first grapheme cluster start at or after the character start `at`,
+// with floor < at < ceiling and the line between them.
+std::size_t ClusterStartAtOrAfter(const char* data, std::size_t floor, std::size_t at, std::size_t ceiling) {
+  const std::size_t from = CharacterStartAtOrBefore(data, floor, at - std::min(at - floor, ClusterSearchBytes));
+  const bool toCeiling = ceiling - at <= ClusterSearchBytes;
+  const std::size_t to = toCeiling ? ceiling : CharacterStartAtOrBefore(data, at, at + ClusterSearchBytes);
+  QString characters;
+  std::vector<std::uint32_t> byteOfUnit;
+  AppendShownCharacters(data + from, to - from, characters, &byteOfUnit);
+  const auto unit = std::lower_bound(byteOfUnit.begin(), byteOfUnit.end(), at - from) - byteOfUnit.begin();
+  QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, characters);
+  clusters.setPosition(unit);
+  if (clusters.isAtBoundary()) return at;
+  const qsizetype next = clusters.toNextBoundary();
+  if (next > 0 && next < characters.size()) return from + byteOfUnit[static_cast<std::size_t>(next)];
+  return next == characters.size() && toCeiling ? ceiling : at;
+}
+
+}  // namespace
+
+void TRowSegments::Reset(const QFont& font, qreal width) {
+  FLayouts.Reset(FText, font, width);
+  FChains.clear();
+}
+
+bool TRowSegments::EndsLine(const TRowSegment& segment) const {
+  return segment.End >= FText->Size() || FText->Data()[segment.End] == '\n';
+}
+
+std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run) const {
+  if (run == 0) return lineStart;
+  const std::size_t nominal = lineStart + run * RunBytes;
+  if (nominal >= lineEnd) return lineEnd;
+  return ClusterStartAtOrAfter(FText->Data(), lineStart, CharacterStartAtOrBefore(FText->Data(), lineStart, nominal),
+                               lineEnd);
+}
+
+TRowSegment TRowSegments::At(std::size_t offset) {
+  offset = std::min(offset, FText->Size());
+  const std::size_t lineStart = FText->LineStartOf(offset), lineEnd = FText->LineEndOf(offset);
+  if (lineEnd - lineStart <= PieceBytes) return {lineStart, lineEnd, lineEnd};
+  // Run starts move on to a cluster's start, so the offset may lie in the
+  // run before its nominal one, and a run a cluster swallowed whole is empty.
+  const std::size_t lastRun = (lineEnd - lineStart - 1) / RunBytes;
+  std::size_t run = std::min((offset - lineStart) / RunBytes, lastRun);
+  std::size_t start = RunStart(lineStart, lineEnd, run);
+  while (run > 0 && (offset < start || start == lineEnd)) start = RunStart(lineStart, lineEnd, --run);
+
+  if (FChains.size() >= MaxChains && !FChains.contains(start)) FChains.clear();
+  auto [found, made] = FChains.try_emplace(start);
+  TChain& chain = found->second;
+  if (made) chain.RunEnd = run < lastRun ? RunStart(lineStart, lineEnd, run + 1) : lineEnd;
+  for (;;) {
+    const auto& segments = chain.Segments;
+    const auto after = std::upper_bound(segments.begin(), segments.end(), offset,
+                                        [](std::size_t at, const TRowSegment& s) { return at < s.Start; });
+    if (after != segments.begin()) {
+      const TRowSegment& holder = *(after - 1);
+      if (offset < holder.End || (offset == holder.End && holder.End == lineEnd)) return holder;
+    }
+    if (chain.Complete) return segments.back();
+    Extend(chain, start);
+  }
+}
+
+void TRowSegments::Extend(TChain& chain, std::size_t runStart) {
+  const std::size_t start = chain.Segments.empty() ? runStart : chain.Segments.back().End;
+  const auto pieceEnd = [&](std::size_t bytes) {
+    return chain.RunEnd - start <= bytes ? chain.RunEnd : CharacterStartAtOrBefore(FText->Data(), start, start + bytes);
+  };
+  // A row wider than a piece (a wide pane, small letters) needs more than a
+  // piece to show where it ends: take twice as much until it does.
+  for (std::size_t bytes = PieceBytes;; bytes *= 2) {
+    const std::size_t laidEnd = pieceEnd(bytes);
+    const bool last = laidEnd == chain.RunEnd;
+    const auto layout = FLayouts.Get(start, laidEnd, last);
+    if (last || layout->Segment.End < laidEnd) {
+      chain.Segments.push_back(layout->Segment);
+      chain.Complete = last;
+      return;
+    }
+  }
+}
+
+std::optional<TRowSegment> TRowSegments::Next(const TRowSegment& segment) {
+  if (!EndsLine(segment)) return At(segment.End);
+  if (segment.End >= FText->Size()) return std::nullopt;
+  return At(segment.End + 1);
+}
+
+std::optional<TRowSegment> TRowSegments::Previous(const TRowSegment& segment) {
+  if (segment.Start == 0) return std::nullopt;
+  // Either the break before this line, which ends the line before, or the
+  // last byte of the segment before.
+  return At(segment.Start - 1);
+}

@@ -1,0 +1,164 @@
+// The text pane on a desktop: what another application gets of its
+// selection through the X11 primary selection and the clipboard, read by a
+// process of its own as a paste would, and the rows of long lines as the
+// pane shows them in the window.
+#include "DesktopClipboardReader.h"
+#include "ShownWindowTest.h"
+#include "Unit2.h"
+#include "platform/textview/ShownCharacters.h"
+#include "platform/textview/TMemo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextLayout>
+#include <QTextLine>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+constexpr char ReadArgument[] = "--print-clipboard";
+
+// What another process, pasting, gets from `mode` ("primary" or "clipboard").
+// This process serves the request meanwhile, from its event loop.
+QString PastedElsewhere(const char* mode) {
+  QProcess reader;
+  reader.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ReadArgument), QString::fromLatin1(mode)});
+  if (!reader.waitForStarted(WaitMs)) return QStringLiteral("(the reader did not start)");
+  if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, WaitMs)) {
+    reader.kill();
+    reader.waitForFinished(WaitMs);
+    return QStringLiteral("(the reader did not finish)");
+  }
+  return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+class DesktopTextPaneTest : public ShownWindowTest {
+protected:
+  TMemo* Memo() { return form->memoHTML; }
+  void ShowText(const std::string& text) {
+    form->pageHTML->setCurrentWidget(form->tabSource);
+    Memo()->SetText(text);
+    Memo()->setFocus();
+    QApplication::processEvents();
+  }
+  QPoint At(std::size_t offset) { return Memo()->CharacterRect(offset).center(); }
+};
+
+TEST_F(DesktopTextPaneTest, ADraggedSelectionIsPastedElsewhereAndOutlivesTheText) {
+  ShowText("first line\nsecond line\nthird");
+  ASSERT_TRUE(QApplication::clipboard()->supportsSelection()) << "an X server has a primary selection";
+  QTest::mousePress(Memo()->viewport(), Qt::LeftButton, {}, At(0));
+  QTest::mouseMove(Memo()->viewport(), At(8));
+  QTest::mouseMove(Memo()->viewport(), At(17));
+  QTest::mouseRelease(Memo()->viewport(), Qt::LeftButton, {}, At(17));
+  ASSERT_EQ(Memo()->SelectedText(), "first line\r\nsecond");
+  EXPECT_EQ(PastedElsewhere("primary"), "first line\r\nsecond") << "the drag's selection, as the pane copies it";
+
+  // A selection made by keys is offered too.
+  QTest::keyClick(Memo(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(PastedElsewhere("primary"), "first line\r\nsecond line\r\nthird");
+
+  // The reply replaced: the selection goes, what was offered stays as it was.
+  ShowText("another reply");
+  EXPECT_FALSE(Memo()->HasSelection());
+  EXPECT_EQ(PastedElsewhere("primary"), "first line\r\nsecond line\r\nthird");
+
+  // Ctrl+C puts the selection on the clipboard, made when pasted.
+  Memo()->Select(8, 13);
+  QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier);
+  ShowText("yet another reply");
+  EXPECT_EQ(PastedElsewhere("clipboard"), "reply");
+}
+
+TEST_F(DesktopTextPaneTest, ATripleClickSelectsTheLineAndOffersIt) {
+  ShowText("one two\nthree four five\nsix");
+  const QPoint four = At(std::string("one two\nthree f").size());
+  QTest::mouseDClick(Memo()->viewport(), Qt::LeftButton, {}, four);
+  EXPECT_EQ(Memo()->SelectedText(), "four");
+  QTest::mouseClick(Memo()->viewport(), Qt::LeftButton, {}, four);
+  EXPECT_EQ(Memo()->SelectedText(), "three four five\r\n");
+  EXPECT_EQ(PastedElsewhere("primary"), "three four five\r\n");
+}
+
+std::string Blocks(std::size_t characters) {
+  std::string line;
+  char block[16];
+  for (std::size_t at = 0; line.size() < characters; at += 10) {
+    std::snprintf(block, sizeof block, "%09zu|", at);
+    line += block;
+  }
+  line.resize(characters);
+  return line;
+}
+
+// Around each of the first piece edges of a long line, the rows the pane
+// shows start where one layout of the whole line starts its rows.
+TEST_F(DesktopTextPaneTest, LongLinesShowRowsThatEndOnlyAtThePanesWidth) {
+  std::string accents = "a";
+  for (int i = 0; i < 1500; ++i) accents += "e\xCC\x81";
+  struct Row {
+    std::string line;
+    const char* why;
+  };
+  const Row rows[] = {
+      {Blocks(200'000), "numbered blocks: no short row at a piece's edge"},
+      {accents, "accented letters: no accent starts a row"},
+  };
+  for (const Row& r : rows) {
+    ShowText(r.line);
+    QString characters;
+    std::vector<std::uint32_t> byteOfUnit;
+    AppendShownCharacters(r.line.data(), r.line.size(), characters, &byteOfUnit);
+    QTextLayout whole(characters, Memo()->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    whole.setTextOption(option);
+    whole.beginLayout();
+    std::vector<std::size_t> wanted;
+    for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+      line.setLineWidth(Memo()->TextWidth());
+      wanted.push_back(byteOfUnit[static_cast<std::size_t>(line.textStart())]);
+    }
+    whole.endLayout();
+    for (std::size_t edge = 2048; edge <= 4 * 2048; edge += 2048) {
+      Memo()->ScrollToOffset(edge - 300);
+      QApplication::processEvents();
+      // The starts of the rows on screen, from the top down.
+      const QRect first = Memo()->CharacterRect(Memo()->TopOffset());
+      ASSERT_FALSE(first.isEmpty()) << r.why;
+      std::vector<std::size_t> shown;
+      for (int y = first.center().y(); y < Memo()->viewport()->height() - first.height(); y += first.height())
+        shown.push_back(Memo()->OffsetAt(QPoint(0, y)));
+      const auto from = std::lower_bound(wanted.begin(), wanted.end(), shown.front());
+      ASSERT_LE(static_cast<std::size_t>(wanted.end() - from), wanted.size()) << r.why;
+      ASSERT_GE(static_cast<std::size_t>(wanted.end() - from), shown.size()) << r.why;
+      EXPECT_EQ(shown, std::vector<std::size_t>(from, from + static_cast<std::ptrdiff_t>(shown.size())))
+          << r.why << " around byte " << edge;
+      for (const std::size_t start : shown)
+        EXPECT_NE(static_cast<unsigned char>(r.line[start]), 0xCC) << r.why << ": a row starts with an accent";
+    }
+  }
+}
+
+}  // namespace
+
+int PrintClipboardIfAsked(int argc, char** argv) {
+  if (argc != 3 || std::strcmp(argv[1], ReadArgument) != 0) return -1;
+  QGuiApplication application(argc, argv);
+  const bool primary = std::strcmp(argv[2], "primary") == 0;
+  const QByteArray text =
+      QGuiApplication::clipboard()->text(primary ? QClipboard::Selection : QClipboard::Clipboard).toUtf8();
+  std::fwrite(text.data(), 1, static_cast<std::size_t>(text.size()), stdout);
+  return 0;
+}

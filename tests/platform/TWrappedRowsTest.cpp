@@ -1,0 +1,122 @@
+// The rows of long lines: they flow across the pieces a line is laid out in,
+// so that every row but a line's last ends at the pane's width, as one
+// layout of the whole line wraps it, and no grapheme cluster is split.
+
+#include "platform/textview/ShownCharacters.h"
+#include "platform/textview/TWrappedRows.h"
+#include "platform/textview/TTextLines.h"
+
+#include <QFont>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTextLine>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where one QTextLayout of the whole of `line`, wrapped as the view wraps,
+// starts its rows, as byte offsets into the line.
+std::vector<std::size_t> RowStartsOfOneLayout(const std::string& line, const QFont& font, qreal width) {
+  QString characters;
+  std::vector<std::uint32_t> byteOfUnit;
+  AppendShownCharacters(line.data(), line.size(), characters, &byteOfUnit);
+  QTextLayout layout(characters, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  std::vector<std::size_t> starts;
+  for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+    row.setLineWidth(width);
+    starts.push_back(byteOfUnit[static_cast<std::size_t>(row.textStart())]);
+  }
+  layout.endLayout();
+  return starts;
+}
+
+std::string Blocks(std::size_t characters) {
+  std::string line;
+  char block[16];
+  for (std::size_t at = 0; line.size() < characters; at += 10) {
+    std::snprintf(block, sizeof block, "%09zu|", at);
+    line += block;
+  }
+  line.resize(characters);
+  return line;
+}
+
+std::string LetterAndAccents(int letters) {
+  std::string line = "a";
+  for (int i = 0; i < letters; ++i) line += "e\xCC\x81";  // e and a combining acute accent
+  return line;
+}
+
+std::string Token(std::size_t characters) {
+  std::string line(characters, 'A');
+  for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('A' + i % 26);
+  return line;
+}
+
+TEST(WrappedRows, ALongLineWrapsAsOneLayoutOfItWouldAndKeepsItsClusters) {
+  struct Row {
+    std::string line;
+    const char* why;
+  };
+  const Row rows[] = {
+      {Blocks(200'000), "200,000 characters in numbered blocks: no short row every piece"},
+      {LetterAndAccents(1'500), "letters with combining accents: no accent cut from its letter at a piece's edge"},
+      {Token(20'000), "a token with no break opportunity: rows cut anywhere, still full"},
+      {std::string(30'000, ' ') + "end", "blanks, which hang at a row's end"},
+  };
+  const QFont font("Tahoma", 8);
+  for (const qreal width : {301.0, 733.0}) {
+    for (const Row& r : rows) {
+      // Between two short lines, so the walk crosses line breaks too.
+      const std::string text = "before\n" + r.line + "\nafter";
+      TTextLines lines;
+      lines.Assign(text.data(), text.size());
+      TWrappedRows wrapped(lines);
+      wrapped.Reset(font, width);
+      const std::vector<std::size_t> wanted = RowStartsOfOneLayout(r.line, font, width);
+
+      std::vector<std::size_t> got;
+      TWrappedRows::TRow row = wrapped.RowOf(7);
+      ASSERT_EQ(wrapped.Start(row), 7u);
+      do {
+        if (wrapped.Start(row) >= 7 + r.line.size() + 1) break;  // the line after
+        got.push_back(wrapped.Start(row) - 7);
+      } while (wrapped.Next(row));
+      ASSERT_EQ(got.size(), wanted.size()) << r.why << " at width " << width;
+      for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], wanted[i]) << r.why << " at width " << width << ": row " << i;
+
+      // Each row start is a cluster's start in the whole line.
+      QString characters;
+      std::vector<std::uint32_t> byteOfUnit;
+      AppendShownCharacters(r.line.data(), r.line.size(), characters, &byteOfUnit);
+      QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, characters);
+      for (const std::size_t start : got) {
+        const auto unit = std::lower_bound(byteOfUnit.begin(), byteOfUnit.end(), start) - byteOfUnit.begin();
+        clusters.setPosition(unit);
+        EXPECT_TRUE(clusters.isAtBoundary()) << r.why << ": a row starts inside a cluster at byte " << start;
+      }
+
+      // Walking back up meets the same rows, and every offset finds its row.
+      std::vector<std::size_t> back;
+      row = wrapped.RowOf(7 + r.line.size());
+      do back.push_back(wrapped.Start(row) - 7);
+      while (wrapped.Previous(row) && wrapped.Start(row) >= 7);
+      ASSERT_EQ(std::vector<std::size_t>(back.rbegin(), back.rend()), got) << r.why << " at width " << width;
+      for (std::size_t i = 0; i < got.size(); i += 7) {
+        const std::size_t end = i + 1 < got.size() ? got[i + 1] : r.line.size();
+        for (const std::size_t at : {got[i], (got[i] + end) / 2})
+          EXPECT_EQ(wrapped.Start(wrapped.RowOf(7 + at)), 7 + got[i]) << r.why << ": the row of byte " << at;
+      }
+    }
+  }
+}
+
+}  // namespace
