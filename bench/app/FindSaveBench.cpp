@@ -9,7 +9,8 @@
 //  - through the window: the reply delivered, Ctrl+F, the word typed a key
 //    at a time and Enter, with the longest a key kept the window.
 // grep writes its count to a file: with its output on /dev/null GNU grep stops at the first match.
-// Usage: find_save_bench [MiB ...]   (default 64 1024); files go to $TMPDIR or /tmp.
+// Usage: find_save_bench [--window] [MiB ...]  (--window: the window's part alone, as on a desktop)
+//   (default 64 1024); files go to $TMPDIR or /tmp.
 #include "Unit2.h"
 #include "platform/TApplication.h"
 #include "platform/TMemoryStream.h"
@@ -21,6 +22,7 @@
 #include "platform/textview/TTextLines.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 
@@ -87,7 +89,9 @@ double Shell(const std::string& command) {
   return Ms(Clock::now() - start);
 }
 
-void RunSize(std::size_t mib, int argc, char** argv) {
+void RunWindow(const std::string& reply, std::size_t size, int argc, char** argv);
+
+void RunSize(std::size_t mib, bool windowOnly, int argc, char** argv) {
   const std::size_t bytes = mib * MiB;
   const std::string folder = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
   const std::string reply = MakeReply(bytes);
@@ -96,6 +100,10 @@ void RunSize(std::size_t mib, int argc, char** argv) {
   const char* data = lines.Data();
   const std::size_t size = lines.Size();
   std::printf("== %zu MiB (text held: %zu bytes)\n", mib, size);
+  if (windowOnly) {
+    RunWindow(reply, size, argc, argv);
+    return;
+  }
 
   const TShownTextNeedle ignoring(QString::fromLatin1(EndWord), false), matching(QString::fromLatin1(EndWord), true);
   const TShownTextNeedle absent(QString::fromLatin1(AbsentWord), false), common(QString::fromLatin1(CommonWord), false);
@@ -138,7 +146,12 @@ void RunSize(std::size_t mib, int argc, char** argv) {
   ::unlink(copied.c_str());
   ::unlink((copied + ".out").c_str());
 
-  // Through the window.
+  RunWindow(reply, size, argc, argv);
+}
+
+// Through the window, as a user: Ctrl+F, the word typed a key at a time,
+// Enter, then Escape and Ctrl+C.
+void RunWindow(const std::string& reply, std::size_t size, int argc, char** argv) {
   TApplication application(argc, argv);
   TForm1 form;
   form.show();
@@ -169,21 +182,36 @@ void RunSize(std::size_t mib, int argc, char** argv) {
   if (!QTest::qWaitFor([&] { return !form.Finder().Counting(); }, 60000)) std::printf("window: count not done in 60 s\n");
   std::printf("window: count shown %.1f ms after Enter: \"%s\"\n", Ms(Clock::now() - countStart),
               form.FindBar()->Status().toStdString().c_str());
+  QApplication::clipboard()->clear();
+  const auto copyStart = Clock::now();
+  QTest::keyClick(form.FindBar()->Field(), Qt::Key_Escape);
+  QApplication::processEvents();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+  QApplication::processEvents();
+  std::printf("window: Escape, Ctrl+C: %.1f ms, focus in the text pane: %s, clipboard \"%s\"\n",
+              Ms(Clock::now() - copyStart), QApplication::focusWidget() == form.memoHTML ? "yes" : "no",
+              QApplication::clipboard()->text().toStdString().c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+  bool windowOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--window") == 0)
+      windowOnly = true;
+    else
+      sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+  }
   if (sizes.empty()) sizes = {64, 1024};
   // One size per process, so each starts from a clean heap and its own application object.
   if (sizes.size() == 1) {
-    RunSize(sizes[0], argc, argv);
+    RunSize(sizes[0], windowOnly, argc, argv);
     return 0;
   }
   for (std::size_t mib : sizes) {
-    const std::string command = std::string(argv[0]) + " " + std::to_string(mib);
+    const std::string command = std::string(argv[0]) + (windowOnly ? " --window " : " ") + std::to_string(mib);
     if (std::system(command.c_str()) != 0) return 1;
   }
   return 0;

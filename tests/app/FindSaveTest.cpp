@@ -127,6 +127,9 @@ TEST_F(FindSaveTest, MovesTable) {
       {wrappedLine, u"target"_qs, false, "", 1000, 1006, u"1 of 1"_qs, "a match in a wrapped row"},
       {"abc", u"x"_qs, false, ">", 0, 0, u"No match"_qs, "nothing found"},
       {"aaaa", u"aa"_qs, false, ">>", 2, 4, u"3 of 3"_qs, "overlapping matches"},
+      {"one two one one", u"one"_qs, false, ">><", 8, 11, u"2 of 3"_qs, "back after forward: passed-over text is no gap"},
+      {"one two one one", u"one"_qs, false, "<<>", 12, 15, u"3 of 3"_qs, "forward after a wrap to the end"},
+      {"x one", u"one"_qs, false, ">>>", 2, 5, u"1 of 1, wrapped to the start"_qs, "one match, wrapped each time"},
   };
   for (const Row& r : rows) {
     Deliver("\x01");  // a different text first, so each row starts from the caret at 0

@@ -53,6 +53,10 @@ void TMemoFinder::Close() {
 }
 
 void TMemoFinder::NeedleChanged() {
+  // A needle that only grew at its end matches nowhere the shorter one did not.
+  const bool grew = FNeedle && FBar.MatchCase() == FNeedle->MatchCase() && FBar.Needle().startsWith(FNeedleText);
+  if (!grew) FNoMatch = {};
+  FNeedleText = FBar.Needle();
   FNeedle = std::make_shared<const TShownTextNeedle>(FBar.Needle(), FBar.MatchCase());
   FTotal.reset();
   FIndex.reset();
@@ -68,15 +72,15 @@ void TMemoFinder::NeedleChanged() {
   const TMatchCounter::THold hold(FCounter);
   // From the current match, so that a longer needle stays on it; else from the caret.
   const std::size_t origin = FCurrent ? FCurrent->Start : FMemo.SelectionStart();
-  std::optional<TTextMatch> found = FindFirstMatch(Data(), Size(), *FNeedle, origin, Size());
+  std::optional<TTextMatch> found = FirstIn(origin, Size());
   int wrapped = 0;
   if (!found && origin > 0) {
-    found = FindFirstMatch(Data(), Size(), *FNeedle, 0, origin);
+    found = FirstIn(0, origin);
     wrapped = found ? 1 : 0;
   }
   // The first match is known as such where nothing before it needs a long look.
   if (found && !wrapped && origin <= CountAtOnceBytes &&
-      FindFirstMatch(Data(), Size(), *FNeedle, 0, std::min(found->Start, origin)) == std::nullopt)
+      FirstIn(0, std::min(found->Start, origin)) == std::nullopt)
     FIndex = 1;
   if (found && wrapped) FIndex = 1;
   const auto needle = FNeedle;
@@ -88,6 +92,44 @@ void TMemoFinder::NeedleChanged() {
   });
   Show(found, wrapped);
   StartCount();
+}
+
+void TMemoFinder::NoMatchIn(std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  if (FNoMatch.From < FNoMatch.To && from <= FNoMatch.To && to >= FNoMatch.From) {
+    FNoMatch = {std::min(from, FNoMatch.From), std::max(to, FNoMatch.To)};
+  } else if (to - from > FNoMatch.To - FNoMatch.From) {
+    FNoMatch = {from, to};
+  }
+}
+
+std::optional<TTextMatch> TMemoFinder::FirstIn(std::size_t from, std::size_t to) {
+  const TKnownEmpty skip = FNoMatch;
+  std::optional<TTextMatch> found;
+  if (from < skip.From || from >= skip.To) {
+    found = FindFirstMatch(Data(), Size(), *FNeedle, from, skip.From > from ? std::min(to, skip.From) : to);
+    NoMatchIn(from, found ? found->Start : (skip.From > from ? std::min(to, skip.From) : to));
+  }
+  if (!found && skip.From < skip.To && skip.To < to && std::max(from, skip.From) < skip.To) {
+    found = FindFirstMatch(Data(), Size(), *FNeedle, skip.To, to);
+    NoMatchIn(skip.To, found ? found->Start : to);
+  }
+  return found;
+}
+
+std::optional<TTextMatch> TMemoFinder::LastIn(std::size_t from, std::size_t to) {
+  const TKnownEmpty skip = FNoMatch;
+  std::optional<TTextMatch> found;
+  if (to > skip.To || to <= skip.From) {
+    const std::size_t low = skip.To < to && skip.To > from ? skip.To : from;
+    found = FindLastMatch(Data(), Size(), *FNeedle, low, to);
+    NoMatchIn(found ? found->Start + 1 : low, to);
+  }
+  if (!found && skip.From < skip.To && skip.From > from && std::min(to, skip.To) > skip.From) {
+    found = FindLastMatch(Data(), Size(), *FNeedle, from, skip.From);
+    NoMatchIn(found ? found->Start + 1 : from, skip.From);
+  }
+  return found;
 }
 
 void TMemoFinder::Move(bool forward) {
@@ -105,16 +147,16 @@ void TMemoFinder::Move(bool forward) {
   const TMatchCounter::THold hold(FCounter);
   if (forward) {
     const std::size_t from = FCurrent ? FCurrent->Start + 1 : FMemo.SelectionStart();
-    found = FindFirstMatch(Data(), size, *FNeedle, from, size);
+    found = FirstIn(from, size);
     if (!found && from > 0) {
-      found = FindFirstMatch(Data(), size, *FNeedle, 0, from);
+      found = FirstIn(0, from);
       wrapped = found ? 1 : 0;
     }
   } else {
     const std::size_t before = FCurrent ? FCurrent->Start : FMemo.SelectionStart();
-    found = FindLastMatch(Data(), size, *FNeedle, 0, before);
+    found = LastIn(0, before);
     if (!found) {
-      found = FindLastMatch(Data(), size, *FNeedle, before, size);
+      found = LastIn(before, size);
       wrapped = found ? -1 : 0;
     }
   }
@@ -205,6 +247,7 @@ void TMemoFinder::Counted(std::uint64_t request, const TMatchCount& count) {
 }
 
 void TMemoFinder::TextChanged() {
+  FNoMatch = {};
   // The count holds the old bytes until it notices.
   FCounter.Cancel();
   FCountRequest = 0;

@@ -13,6 +13,8 @@
 #include "platform/find/ShownTextSearch.h"
 #include "platform/find/TMatchCounter.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +47,16 @@ private:
   // Where the known index counts from while a count runs.
   enum class TIndexBase { Split, Start, End };
 
+  // Where no match of the needle starts, as far as searches have shown:
+  // searches pass over it, and it stays while the needle only grows, so a
+  // word typed a key at a time, and a move that wraps, scan each byte once.
+  struct TKnownEmpty {
+    std::size_t From = 0, To = 0;
+  };
+  std::optional<TTextMatch> FirstIn(std::size_t from, std::size_t to);
+  std::optional<TTextMatch> LastIn(std::size_t from, std::size_t to);
+  void NoMatchIn(std::size_t from, std::size_t to);
+
   void NeedleChanged();
   void Show(std::optional<TTextMatch> match, int wrapped);
   void ShowStatus();
@@ -57,6 +69,8 @@ private:
   TMemo& FMemo;
   TFindBar& FBar;
   std::shared_ptr<const TShownTextNeedle> FNeedle;
+  QString FNeedleText;
+  TKnownEmpty FNoMatch;
   std::optional<TTextMatch> FCurrent;
   // 0 none; 1 wrapped to the start; -1 to the end.
   int FWrapped = 0;
