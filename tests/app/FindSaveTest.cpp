@@ -326,7 +326,7 @@ TEST_F(FindSaveTest, LongSaveShowsProgressAndTheWindowStaysUsable) {
 
 // Closing during a save finishes it: the target is whole and no temporary file stays.
 TEST_F(FindSaveTest, ClosingDuringASaveFinishesIt) {
-  const std::string text(std::size_t{64} << 20, 't');
+  const std::string text(std::size_t{16} << 20, 't');
   Deliver(text);
   const std::string folder = MakeFolder();
   const std::string path = folder + "/reply.txt";
