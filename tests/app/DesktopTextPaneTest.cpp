@@ -112,7 +112,7 @@ TEST_F(DesktopTextPaneTest, LongLinesShowRowsThatEndOnlyAtThePanesWidth) {
     const char* why;
   };
   const Row rows[] = {
-      {Blocks(200'000), "numbered blocks: no short row at a piece's edge"},
+      {Blocks(30'000), "numbered blocks: no short row at a piece's edge"},
       {accents, "accented letters: no accent starts a row"},
   };
   for (const Row& r : rows) {

@@ -7,11 +7,13 @@
 #include "platform/textview/TTextLines.h"
 
 #include <QFont>
+#include <QTextOption>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextLine>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,7 @@ TEST(WrappedRows, ALongLineWrapsAsOneLayoutOfItWouldAndKeepsItsClusters) {
     const char* why;
   };
   const Row rows[] = {
-      {Blocks(200'000), "200,000 characters in numbered blocks: no short row every piece"},
+      {Blocks(RunBytes - 100), "numbered blocks, a run's worth: no short row every piece"},
       {LetterAndAccents(1'500), "letters with combining accents: no accent cut from its letter at a piece's edge"},
       {Token(20'000), "a token with no break opportunity: rows cut anywhere, still full"},
       {std::string(30'000, ' ') + "end", "blanks, which hang at a row's end"},
@@ -116,6 +118,85 @@ TEST(WrappedRows, ALongLineWrapsAsOneLayoutOfItWouldAndKeepsItsClusters) {
           EXPECT_EQ(wrapped.Start(wrapped.RowOf(7 + at)), 7 + got[i]) << r.why << ": the row of byte " << at;
       }
     }
+  }
+}
+
+// Where the first row laid out from byte `start` of `line` ends.
+std::size_t FirstRowEnd(const std::string& line, std::size_t start, std::size_t rowBytes, const QFont& font,
+                        qreal width) {
+  const std::size_t end = std::min(line.size(), start + 2 * rowBytes + 64);
+  QString characters;
+  std::vector<std::uint32_t> byteOfUnit;
+  AppendShownCharacters(line.data() + start, end - start, characters, &byteOfUnit);
+  QTextLayout layout(characters, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine row = layout.createLine();
+  row.setLineWidth(width);
+  layout.endLayout();
+  return start + byteOfUnit[static_cast<std::size_t>(row.textStart() + row.textLength())];
+}
+
+std::string Words(std::size_t characters) {
+  std::string line;
+  std::uint32_t seed = 12345;
+  while (line.size() < characters) {
+    seed = seed * 1103515245u + 12345u;
+    line += std::string(1 + (seed >> 16) % 11, static_cast<char>('a' + (seed >> 8) % 26)) + " ";
+  }
+  line.resize(characters);
+  return line;
+}
+
+// Lines of several runs: every row is as wide as a layout from its own start
+// makes it, but where a run starts afresh (a piece or so after every RunBytes
+// from the line's start, and EndRunBytes before its end), and there only when
+// rows wrapped from different starts have not met; the walk up meets the same
+// rows.
+TEST(WrappedRows, ALineOfSeveralRunsEndsRowsShortOnlyWhereARunStarts) {
+  struct Row {
+    std::string line;
+    const char* why;
+  };
+  const Row rows[] = {
+      {Words(200'000), "words of many lengths, where rows from two starts often meet"},
+      {Blocks(200'000), "numbered blocks all of one width: rows from two starts never meet"},
+      {Token(100'000), "a token without a break"},
+  };
+  const QFont font("Tahoma", 8);
+  for (const Row& r : rows)
+  for (const qreal width : {301.0, 733.0}) {
+    const std::string& line = r.line;
+    const std::string text = line + "\nafter";
+    std::vector<std::size_t> runStarts = {line.size() - EndRunBytes};
+    for (std::size_t at = RunBytes; at < line.size(); at += RunBytes) runStarts.push_back(at);
+    const auto atRunStart = [&](std::size_t at) {
+      return std::any_of(runStarts.begin(), runStarts.end(),
+                         [&](std::size_t s) { return at >= s && at <= s + 2 * PieceBytes; });
+    };
+    TTextLines lines;
+    lines.Assign(text.data(), text.size());
+    TWrappedRows wrapped(lines);
+    wrapped.Reset(font, width);
+    std::vector<std::size_t> starts;
+    TWrappedRows::TRow row = wrapped.RowOf(0);
+    do starts.push_back(wrapped.Start(row));
+    while (wrapped.Next(row) && wrapped.Start(row) < line.size() + 1);
+    std::size_t shortRows = 0;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+      const std::size_t next = starts[i + 1];
+      if (FirstRowEnd(line, starts[i], next - starts[i], font, width) == next) continue;
+      ++shortRows;
+      EXPECT_TRUE(atRunStart(next)) << r.why << ", width " << width << ": row " << i << " ends short at byte " << next;
+    }
+    EXPECT_LE(shortRows, runStarts.size()) << r.why << ", width " << width;
+    std::vector<std::size_t> back;
+    row = wrapped.RowOf(line.size());
+    do back.push_back(wrapped.Start(row));
+    while (wrapped.Previous(row));
+    EXPECT_EQ(std::vector<std::size_t>(back.rbegin(), back.rend()), starts) << r.why << ", width " << width;
   }
 }
 

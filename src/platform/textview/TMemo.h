@@ -10,11 +10,16 @@
 // No character set named by the text is applied.
 //
 // The pane holds its text once, as bytes, and lays out only what is in view
-// (TTextLines, TWrappedRows), so a reply of hundreds of
-// megabytes, or one line of many megabytes, shows at once. The scroll bar
-// runs over bytes: a line is as tall as its wrapped rows, but the bar needs no
-// layout of what is out of view. Positions are byte offsets into the text
-// held, whose breaks are LF alone.
+// (TTextLines, TWrappedRows), so a reply of hundreds of megabytes, or one
+// line of many megabytes, shows at once. The scroll bar runs over bytes: a
+// line is as tall as its wrapped rows, but the bar needs no layout of what is
+// out of view. Positions are byte offsets into the text held, whose breaks
+// are LF alone.
+//
+// A double click selects a word, a triple click a line. A selection is
+// offered as the primary selection where the platform has one (X11), and
+// Copy puts it on the clipboard; both are made into text only when pasted
+// (TSelectionMimeData).
 
 #include "platform/textview/TTextLines.h"
 #include "platform/textview/TWrappedRows.h"

@@ -13,6 +13,8 @@ namespace {
 // How far a run's start looks on for the end of the cluster it falls in; a
 // longer cluster (a letter under dozens of marks) is cut at a character start.
 constexpr std::size_t ClusterSearchBytes = 64;
+// How far before a run's nominal start the rows that place it are wrapped from.
+constexpr std::size_t RunStartLookBack = 4 * PieceBytes;
 // Chains kept; walking past more forgets them all, to be found again.
 constexpr std::size_t MaxChains = 4096;
 
@@ -39,32 +41,73 @@ std::size_t ClusterStartAtOrAfter(const char* data, std::size_t floor, std::size
 void TRowSegments::Reset(const QFont& font, qreal width) {
   FLayouts.Reset(FText, font, width);
   FChains.clear();
+  FRunStarts.clear();
 }
 
 bool TRowSegments::EndsLine(const TRowSegment& segment) const {
   return segment.End >= FText->Size() || FText->Data()[segment.End] == '\n';
 }
 
-std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run) const {
+// A line longer than a run has regular run starts every RunBytes, those that
+// leave EndRunBytes at least before the last run's start, then that one,
+// EndRunBytes before the line's end.
+std::size_t TRowSegments::LastRun(std::size_t lineStart, std::size_t lineEnd) {
+  const std::size_t length = lineEnd - lineStart;
+  if (length <= RunBytes) return 0;
+  return (length - 2 * EndRunBytes - 1) / RunBytes + 1;
+}
+
+std::size_t TRowSegments::NominalRunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run) {
+  return run == LastRun(lineStart, lineEnd) && run > 0 ? lineEnd - EndRunBytes : lineStart + run * RunBytes;
+}
+
+std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run) {
   if (run == 0) return lineStart;
-  const std::size_t nominal = lineStart + run * RunBytes;
-  if (nominal >= lineEnd) return lineEnd;
-  return ClusterStartAtOrAfter(FText->Data(), lineStart, CharacterStartAtOrBefore(FText->Data(), lineStart, nominal),
-                               lineEnd);
+  const std::size_t nominal = NominalRunStart(lineStart, lineEnd, run);
+  if (const auto found = FRunStarts.find(nominal); found != FRunStarts.end()) return found->second;
+  // Rows wrapped from a few pieces before the nominal start have, by the time
+  // they reach it, often met the rows wrapped from further back, as word
+  // wrapping does: a row start there is then one the run before has too, and
+  // no row ends short at the run's edge. Where they have not met (text
+  // without word edges, words all of one width, or bad luck) one row does.
+  // They are wrapped a piece at a time, as a run's chain is, since one layout of
+  // several pieces without a break opportunity would cost Qt their square.
+  const char* data = FText->Data();
+  std::size_t start = 0;
+  for (std::size_t from = CharacterStartAtOrBefore(data, lineStart, nominal - RunStartLookBack); start == 0;) {
+    const std::size_t laidEnd =
+        lineEnd - from <= PieceBytes ? lineEnd : CharacterStartAtOrBefore(data, from, from + PieceBytes);
+    const auto layout = FLayouts.Get(from, laidEnd, laidEnd == lineEnd);
+    for (int line = 1; line < layout->LineCount() && start == 0; ++line) {
+      const std::size_t at = layout->OffsetOf(layout->Layout.lineAt(line).textStart());
+      if (at >= nominal) start = at;
+    }
+    if (start != 0 || layout->Segment.End == laidEnd) break;  // found, or no row start to go on from
+    from = layout->Segment.End;
+    if (from >= nominal) start = from;
+  }
+  if (start == 0)
+    start = ClusterStartAtOrAfter(data, lineStart, CharacterStartAtOrBefore(data, lineStart, nominal), lineEnd);
+  FRunStarts.emplace(nominal, start);
+  return start;
 }
 
 TRowSegment TRowSegments::At(std::size_t offset) {
   offset = std::min(offset, FText->Size());
   const std::size_t lineStart = FText->LineStartOf(offset), lineEnd = FText->LineEndOf(offset);
   if (lineEnd - lineStart <= PieceBytes) return {lineStart, lineEnd, lineEnd};
-  // Run starts move on to a cluster's start, so the offset may lie in the
-  // run before its nominal one, and a run a cluster swallowed whole is empty.
-  const std::size_t lastRun = (lineEnd - lineStart - 1) / RunBytes;
+  // Run starts move on past their nominal starts (to a row's or a cluster's
+  // start), so the offset may lie in the run before its nominal one.
+  const std::size_t lastRun = LastRun(lineStart, lineEnd);
   std::size_t run = std::min((offset - lineStart) / RunBytes, lastRun);
+  if (lastRun > 0 && offset >= NominalRunStart(lineStart, lineEnd, lastRun)) run = lastRun;
   std::size_t start = RunStart(lineStart, lineEnd, run);
   while (run > 0 && (offset < start || start == lineEnd)) start = RunStart(lineStart, lineEnd, --run);
 
-  if (FChains.size() >= MaxChains && !FChains.contains(start)) FChains.clear();
+  if (FChains.size() >= MaxChains && !FChains.contains(start)) {
+    FChains.clear();
+    FRunStarts.clear();
+  }
   auto [found, made] = FChains.try_emplace(start);
   TChain& chain = found->second;
   if (made) chain.RunEnd = run < lastRun ? RunStart(lineStart, lineEnd, run + 1) : lineEnd;

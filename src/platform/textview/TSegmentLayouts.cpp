@@ -25,6 +25,7 @@ void TSegmentLayouts::Reset(const TTextLines* text, const QFont& font, qreal wid
   FFont = font;
   FWidth = width;
   FKept.clear();
+  FKeptBytes = 0;
 }
 
 std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(const TRowSegment& segment) {
@@ -37,7 +38,10 @@ std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(std::size_t start, st
   if (const auto found = FKept.constFind(start); found != FKept.constEnd()) {
     if ((*found)->Segment.LaidEnd == laidEnd && (*found)->KeepsLastLine == keepLastLine) return *found;
   }
-  if (FKept.size() >= MaxKept) FKept.clear();
+  if (FKept.size() >= MaxKept || FKeptBytes + (laidEnd - start) > MaxKeptBytes) {
+    FKept.clear();
+    FKeptBytes = 0;
+  }
   auto made = std::make_shared<TSegmentLayout>();
   AppendShownCharacters(FText->Data() + start, laidEnd - start, made->Characters, &made->ByteOfUnit);
   made->Layout.setText(made->Characters);
@@ -63,6 +67,9 @@ std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(std::size_t start, st
                           ? laidEnd
                           : start + made->ByteOfUnit[static_cast<std::size_t>(made->Layout.lineAt(made->Rows).textStart())];
   made->Height = made->Rows == lines ? y : made->Layout.lineAt(made->Rows).y();
+  if (const auto replaced = FKept.constFind(start); replaced != FKept.constEnd())
+    FKeptBytes -= (*replaced)->Segment.LaidEnd - start;
   FKept.insert(start, made);
+  FKeptBytes += laidEnd - start;
   return made;
 }

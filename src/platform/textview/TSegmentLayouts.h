@@ -58,9 +58,14 @@ public:
 
 private:
   static constexpr qsizetype MaxKept = 512;
+  // A layout takes some 45 bytes for each byte of text it lays out: kept
+  // layouts of more text than this, a few screens of one long line, are
+  // forgotten together.
+  static constexpr std::size_t MaxKeptBytes = std::size_t{128} << 10;
 
   const TTextLines* FText = nullptr;
   QFont FFont;
   qreal FWidth = 0;
   QHash<std::size_t, std::shared_ptr<TSegmentLayout>> FKept;  // by segment start
+  std::size_t FKeptBytes = 0;                                  // laid out by those kept
 };

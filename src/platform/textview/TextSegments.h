@@ -1,9 +1,12 @@
 #pragma once
-// The pieces a text view lays out one at a time: each line, and a line
-// longer than PieceBytes cut into pieces at character starts: each piece
-// starts at most three bytes before a multiple of PieceBytes from the line's
-// start, so it is at most three bytes longer than that. Piece starts depend on the line alone, so the same
-// offset always falls in the same piece.
+// Fixed pieces of a text's lines, for work that goes a piece at a time
+// without a layout (finding word edges): each line, and a line longer than
+// PieceBytes cut into pieces at character starts: each piece starts at most
+// three bytes before a multiple of PieceBytes from the line's start, so it is
+// at most three bytes longer than that. Piece starts depend on the line alone,
+// so the same offset always falls in the same piece. The rows on screen are
+// laid out in segments of about a piece too, but those flow with the
+// wrapping (TRowSegments).
 
 #include "platform/textview/TTextLines.h"
 
