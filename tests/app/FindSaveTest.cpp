@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,6 +240,45 @@ TEST_F(FindSaveTest, SaveIntoAFolderThatIsNotThereShowsTheReason) {
   EXPECT_NE(boxes.Boxes[0].Text.find(std::strerror(ENOENT)), std::string::npos) << boxes.Boxes[0].Text;
   EXPECT_EQ(EntriesIn(folder), 0u);
   ::rmdir(folder.c_str());
+}
+
+// A read-only folder and a full disk, as small tmpfs mounts (tests run as
+// root, where folder permissions do not bite): the box gives the system's
+// reason and the folder keeps only what it held.
+TEST_F(FindSaveTest, SaveOntoAReadOnlyOrFullFileSystemShowsTheReason) {
+  struct Row {
+    const char* options;
+    bool readOnly;
+    std::size_t replyBytes;
+    int error;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"size=1m", true, 100, EROFS, "a read-only folder"},
+      {"size=256k", false, std::size_t{2} << 20, ENOSPC, "a full disk"},
+  };
+  for (const Row& r : rows) {
+    const std::string folder = MakeFolder();
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, r.options) != 0) {
+      ::rmdir(folder.c_str());
+      GTEST_SKIP() << "mount refused: the writer's own tests cover these with a file size limit";
+    }
+    const std::string old = folder + "/reply.txt";
+    { std::ofstream(old, std::ios::binary) << "the old reply"; }
+    if (r.readOnly) {
+      EXPECT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0) << r.why;
+    }
+    Deliver(std::string(r.replyBytes, 'r'));
+    boxes.Boxes.clear();
+    EXPECT_FALSE(SaveTextTo(QString::fromStdString(old))) << r.why;
+    EXPECT_EQ(boxes.Boxes.size(), 1u) << r.why;
+    const std::string text = boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text;
+    EXPECT_NE(text.find(std::strerror(r.error)), std::string::npos) << r.why << ": " << text;
+    EXPECT_EQ(EntriesIn(folder), 1u) << r.why << ": nothing left beside the old file";
+    EXPECT_EQ(ReadFile(old), "the old reply") << r.why;
+    ::umount(folder.c_str());
+    ::rmdir(folder.c_str());
+  }
 }
 
 TEST_F(FindSaveTest, SavePictureWritesTheBytesAsReceived) {
