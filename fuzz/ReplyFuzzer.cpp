@@ -8,6 +8,9 @@
 // buffer (as the final reply's) and the later ones thrown away by the
 // client's own redirect discard. The reply buffer must get exactly the bytes the plain read got.
 //
+// The same input then runs as a whole post through the client's own driver
+// over a connection scripted in memory.
+//
 // The header then makes the next request as the client would: its Location
 // is merged into the current URL, and its Set-Cookie values go into a cookie
 // store whose Cookie value rides along; whatever control bytes the server
@@ -22,12 +25,17 @@
 #include "http/Url.h"
 #include "http/cookies/TCookieStore.h"
 #include "http/RedirectBodyDiscard.h"
-#include "http/ReplyDecision.h"
+#include "http/FormPostExchange.h"
+#include "http/MemoryConnection.h"
 #include "http/ReplyReader.h"
+#include "http/TIdHTTP.h"
+#include "http/WakeSignal.h"
+#include "http/cookies/TClientSessionState.h"
 #include "platform/TMemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,8 +99,8 @@ void CheckSmallLimit(std::string_view input, const std::string& plainBody) {
   TReplyReader reader(source);
   try {
     const TReplyHeader header = reader.ReadHeader();
-    TStringSink sink(SmallLimit);
-    reader.ReadBody(header, sink);
+    TStringSink sink;
+    reader.ReadBody(header, sink, SmallLimit);
     if (plainBody.size() > SmallLimit || sink.TakeText() != plainBody) __builtin_trap();
   } catch (const EIdReplyBodyTooLarge&) {
     if (plainBody.size() <= SmallLimit) __builtin_trap();
@@ -104,10 +112,9 @@ void CheckSmallLimit(std::string_view input, const std::string& plainBody) {
 std::optional<std::string> ReadPlain(std::string_view input) {
   try {
     const TReplyFromMemory reply = ReadReplyFromMemory(input);
-    (void)DecideOnReply(reply.Header, true);
-    (void)DecideOnReply(reply.Header, false);
-    (void)RedirectSwitchesToGet(reply.Header.StatusCode);
-    (void)reply.Header.AllowsReuse();
+    (void)MeaningOfReply(reply.Header, true);
+    (void)MeaningOfReply(reply.Header, false);
+    (void)ReplyAllowsReuse(reply.Header);
     (void)reply.Header.Values("Set-Cookie");
     return reply.Body;
   } catch (const Exception&) {
@@ -138,6 +145,31 @@ std::optional<std::string> ReadKeptAlive(std::string_view input) {
   }
   return first;
 }
+// The whole post through the client's real driver, the input as every reply
+// of a server scripted in memory (so a redirect meets the same bytes again,
+// up to the limit). A success without a Location must leave exactly the
+// plain read's body in the reply buffer.
+void PostThroughTheDriver(std::string_view input, const std::optional<std::string>& plain) {
+  TMemoryConnector connector;
+  for (int i = 0; i < RepliesPerConnection; ++i) connector.Add({std::string(input)});
+  static TWakeSignal wake;  // never raised: one serves every run
+  TIdHTTP client(std::make_unique<TClientSessionState>([] { return Now; }), wake, connector);
+  client.HandleRedirects = true;
+  TStringList params;
+  params.Add("a=1");
+  TMemoryStream reply;
+  try {
+    client.Post("http://srv/app/form.cgi", params, reply);
+  } catch (const Exception&) {
+    return;
+  }
+  const auto header = ReadHeaderOnly(input);
+  if (!header || !plain) return;
+  if (MeaningOfReply(*header, true) != TReplyMeaning::Success) return;
+  const std::string body(reply.Memory() ? reply.Memory() : "", static_cast<std::size_t>(reply.Size()));
+  if (body != *plain) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -147,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (plain && keptAlive && *plain != *keptAlive) __builtin_trap();
   if (plain) CheckSmallLimit(input, *plain);
   if (const auto header = ReadHeaderOnly(input)) WriteTheNextRequest(*header);
+  PostThroughTheDriver(input, plain);
   return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that the build, the tests, the
-# benchmarks and the fuzzers need, and only those that are missing.
+# benchmarks and the fuzzers need, and only those that are missing, and a
+# small font with Japanese glyphs: the grid's refusal of "=" in a name is
+# Japanese text, which a fresh Debian shows as a row of empty squares.
 set -euo pipefail
 
 packages=(
@@ -9,7 +11,8 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev curl xvfb xauth
-  openbox x11-utils util-linux
+  openbox x11-utils util-linux libxcb1-dev
+  fonts-wqy-microhei
   libclang-rt-14-dev
 )
 

@@ -1,6 +1,7 @@
 #include "SampleThread.h"
 
 #include "http/TIdHTTP.h"
+#include "http/cookies/TClientSessionState.h"
 #include "platform/Delivery.h"
 #include "platform/ErrorBox.h"
 #include "platform/TApplication.h"
@@ -27,6 +28,18 @@ private:
   std::function<void()> FCleanUp;
 };
 
+// Runs its clean-up once, however the scope ends.
+class TScopeEnd {
+public:
+  explicit TScopeEnd(std::function<void()> end) : FEnd(std::move(end)) {}
+  ~TScopeEnd() { FEnd(); }
+  TScopeEnd(const TScopeEnd&) = delete;
+  TScopeEnd& operator=(const TScopeEnd&) = delete;
+
+private:
+  std::function<void()> FEnd;
+};
+
 }  // namespace
 
 TSampleThread::TSampleThread() { Start(); }
@@ -37,20 +50,6 @@ void TSampleThread::SetRequest(const std::string& URL, const TStringList& Params
   std::lock_guard lock(FPendingLock);
   FPendingURL = URL;
   FPendingParams.AddStrings(Params);
-}
-
-void TSampleThread::TerminatedSet() { AbortPost(); }
-
-void TSampleThread::AbortPost() {
-  std::lock_guard lock(FClientLock);
-  FAbortRequested = true;
-  if (FClient) FClient->Abort();
-}
-
-void TSampleThread::PublishClient(TIdHTTP* client) {
-  std::lock_guard lock(FClientLock);
-  FClient = client;
-  if (FClient && FAbortRequested) FClient->Abort();
 }
 
 void TSampleThread::DoReply() {
@@ -87,47 +86,52 @@ void TSampleThread::ReportFailure(const std::string& message) {
 }
 
 void TSampleThread::PostAndDeliver(TIdHTTP& client, const std::string& url, TStringList& params) {
-  // The cue is queued, never waited for, so it cannot hold the worker. It
-  // ends after the reply has been shown, and before a failure's box.
-  QueuePostState(true);
   bool posted = false;
-  try {
-    FReplyData->Clear();
-    client.Post(url, params, *FReplyData);
-    posted = true;
-    ClearRequest();
-    if (FReplyData->Size() > 0) {
-      FReplyData->SetPosition(0);
-      Synchronize([this] { DoReply(); });
+  std::string failure;
+  {
+    // The cues are queued, never waited for, so they cannot hold the worker.
+    // However the post ends, its state ends here, once: the reply buffer is
+    // let go (between posts a reply lives in the pane alone) and the end is
+    // cued after the reply has been shown, and before a failure's box.
+    TScopeEnd postState([this] {
+      FReplyData->Clear();
+      QueuePostState(false);
+    });
+    QueuePostState(true);
+    try {
+      FReplyData->Clear();
+      client.Post(url, params, *FReplyData);
+      posted = true;
+      ClearRequest();
+      if (FReplyData->Size() > 0) {
+        FReplyData->SetPosition(0);
+        Synchronize([this] { DoReply(); });
+      }
+      return;
+    } catch (const EDeliveryGivenUp&) {
+      throw;  // only a stop gives a delivery up
+    } catch (const std::exception& e) {
+      failure = e.what();
     }
-    // Between posts a reply lives in the pane alone.
-    FReplyData->Clear();
-    QueuePostState(false);
-  } catch (const EDeliveryGivenUp&) {
-    QueuePostState(false);
-    throw;  // only a stop gives a delivery up
-  } catch (const std::exception& failure) {
-    FReplyData->Clear();
-    QueuePostState(false);
-    if (StopRequested()) return;  // an aborted post at the stop
-    // The failed request is dropped, not retried in a loop.
-    if (!posted) ClearRequest();
-    ReportFailure(failure.what());
   }
+  if (StopRequested()) return;  // an aborted post at the stop
+  // The failed request is dropped, not retried in a loop.
+  if (!posted) ClearRequest();
+  ReportFailure(failure);
 }
 
 void TSampleThread::Execute() {
   std::unique_ptr<TIdHTTP> client;
   // Clean-up order: the client, then the reply buffer, then FLooping.
   TRunScope run(FLooping, [&] {
-    PublishClient(nullptr);
     client.reset();
     FReplyData.reset();
   });
   FReplyData = std::make_unique<TMemoryStream>();
-  client = std::make_unique<TIdHTTP>();
+  // One client for the run, with the run's cookies and credentials, stopped
+  // through the worker's own wake signal.
+  client = std::make_unique<TIdHTTP>(std::make_unique<TClientSessionState>(), FWake);
   client->HandleRedirects = true;
-  PublishClient(client.get());
   try {
     while (!StopRequested()) {
       std::string url;

@@ -10,10 +10,13 @@
 // and the worker goes on, so a later Post is still sent.
 //
 // The stop is the destructor: the terminate request ends the 100 ms pause,
-// aborts the post under way and gives up a delivery not yet begun; the wait
-// for the thread's end keeps running queued calls. So it never waits on a
-// silent server, nor on a delivery that the waiting thread would have to run.
+// raises the wake signal that the worker handed its client (which ends the
+// post under way, and any later one, at once) and gives up a delivery not
+// yet begun; the wait for the thread's end keeps running queued calls. So it
+// never waits on a silent server, nor on a delivery that the waiting thread
+// would have to run.
 
+#include "http/WakeSignal.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TObject.h"
 #include "platform/TStringList.h"
@@ -63,7 +66,7 @@ public:
 protected:
   void Execute() override;
   // A post blocked on a silent server would hold the stop for ever.
-  void TerminatedSet() override;
+  void TerminatedSet() override { FWake.Raise(); }
 
 private:
   void PostAndDeliver(TIdHTTP& client, const std::string& url, TStringList& params);
@@ -74,8 +77,6 @@ private:
   void ClearRequest();
   void ReportFailure(const std::string& message);
   bool StopRequested() const;
-  void AbortPost();
-  void PublishClient(TIdHTTP* client);
 
   // FPendingURL and FPendingParams are the pending request, protected under
   // FPendingLock; never held during a post or a delivery.
@@ -87,8 +88,7 @@ private:
   // during a delivery, while the worker waits, so it needs no lock.
   std::unique_ptr<TMemoryStream> FReplyData;
 
-  // The client of this run, for AbortPost; protected under FClientLock.
-  std::mutex FClientLock;
-  TIdHTTP* FClient = nullptr;
-  bool FAbortRequested = false;
+  // Lives as long as the worker, so a terminate request may raise it at any
+  // moment, also before the client exists or after it is gone; thread-safe.
+  TWakeSignal FWake;
 };

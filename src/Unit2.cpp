@@ -5,6 +5,7 @@
 #include "pictures/TJPEGImage.h"
 #include "pictures/TPNGObject.h"
 #include "platform/AccessibleWindow.h"
+#include "platform/TFocusCueStyle.h"
 #include "platform/TImage.h"
 #include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
@@ -113,6 +114,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   memoHTML->setAccessibleName(QString::fromUtf8(TextPaneAccessibleName));
   imgImage->SetAccessibleNames(QString::fromUtf8(PictureAccessibleName), QString::fromUtf8(NoPictureAccessibleName));
   FAnchors.Capture(this);
+  // Nothing overlaps down to this size, however the window is shrunk.
+  setMinimumSize(FAnchors.MinimumParentSize().boundedTo(size()));
+  auto* focusCue = new TFocusCueStyle(this);  // the window owns it
+  for (QPushButton* button : {btnGet, btnAdd, btnDelete}) button->setStyle(focusCue);
 
   FFindBar = new TFindBar(tabSource);
   tabSource->layout()->addWidget(FFindBar);

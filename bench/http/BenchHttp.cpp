@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "TestClient.h"
 #include "http/FormBody.h"
 #include "ProcessFigures.h"
 #include "http/TIdHTTP.h"
@@ -95,7 +96,7 @@ TRun RunOurClient(const std::string& url) {
     const long before = ProcessFigures::StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     {
-      TIdHTTP client;
+      TTestClient client;
       TStringList params;
       params.Add("a=1");
       TMemoryStream reply;

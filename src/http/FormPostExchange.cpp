@@ -5,8 +5,51 @@
 #include "http/HttpErrors.h"
 #include "http/HttpLimits.h"
 #include "http/HttpTexts.h"
-#include "http/ReplyDecision.h"
 #include "http/RequestHead.h"
+#include "http/SocketErrorText.h"
+
+namespace {
+
+// The table of what a reply means: the first row that holds decides. A
+// Location counts only when it is not empty; with redirects turned off a 3xx
+// fails and a 2xx with a Location is a success.
+struct TMeaningRow {
+  TReplyMeaning Meaning;
+  bool (*Holds)(int code, bool location, bool followRedirects);
+};
+constexpr TMeaningRow MeaningTable[] = {
+    {TReplyMeaning::Interim, [](int code, bool, bool) { return code == 100; }},
+    {TReplyMeaning::Redirect,
+     [](int code, bool location, bool follow) {
+       return follow && (location || (code >= 300 && code <= 399 && code != 304));
+     }},
+    {TReplyMeaning::NoContent, [](int code, bool, bool) { return code == 204; }},
+    {TReplyMeaning::Success, [](int code, bool, bool) { return code >= 200 && code <= 299; }},
+    {TReplyMeaning::Unauthorized, [](int code, bool, bool) { return code == 401; }},
+};
+
+// 302 and 303 switch the next request to GET without a body; every other
+// redirect sends the method and the whole body again.
+bool RedirectSwitchesToGet(int statusCode) { return statusCode == 302 || statusCode == 303; }
+
+}  // namespace
+
+TReplyMeaning MeaningOfReply(const TReplyHeader& header, bool followRedirects) {
+  const auto location = header.Value("Location");
+  const bool hasLocation = location && !location->empty();
+  for (const TMeaningRow& row : MeaningTable) {
+    if (row.Holds(header.StatusCode, hasLocation, followRedirects)) return row.Meaning;
+  }
+  return TReplyMeaning::Failure;
+}
+
+bool ReplyAllowsReuse(const TReplyHeader& header) {
+  for (const char* name : {"Connection", "Proxy-Connection"}) {
+    const auto value = header.Value(name);
+    if (value && SameAsciiLetters(TrimControlsAndBlanks(*value), HttpTexts::KeepAlive)) return true;
+  }
+  return false;
+}
 
 void TFormPostExchange::BeginPost(const std::string& url, const TStringList& params, bool followRedirects) {
   // Empty only before the first post; a caller's own type would be kept.
@@ -34,12 +77,13 @@ TRequestStep TFormPostExchange::NextRequest(const std::optional<TOpenConnection>
   TRequestStep step;
   step.Host = merged.Host;
   step.Port = ConnectPort(merged);
-  bool reuse = open.has_value() && SameAsciiLetters(open->Host, step.Host) && open->Port == step.Port;
-  if (!reuse) FLastReplyAllowsReuse = false;  // that connection is to be dropped, even if we fail now
+  const bool sameOrigin = open.has_value() && SameAsciiLetters(open->Host, step.Host) && open->Port == step.Port;
+  const bool reuse = sameOrigin && FLastReplyAllowsReuse && open->StillOpen;
+  // A connection not taken now is to be dropped, also when this request
+  // fails below.
+  FLastReplyAllowsReuse = reuse;
   if (SameAsciiLetters(merged.Scheme, HttpTexts::Https)) throw EIdIOHandlerPropInvalid();
-  reuse = reuse && FLastReplyAllowsReuse && open->StillOpen;
   if (!reuse) {
-    FLastReplyAllowsReuse = false;
     if (step.Host.empty()) throw EIdHostRequired();
     if (step.Port == 0) throw EIdPortRequired();
   }
@@ -47,7 +91,24 @@ TRequestStep TFormPostExchange::NextRequest(const std::optional<TOpenConnection>
   step.SendBody = !FSwitchedToGet;
   step.Head = WriteHead(merged);
   FInterimReplies = 0;
+  FLastRequest = step;
   return step;
+}
+
+std::optional<TRequestStep> TFormPostExchange::ResendAfterFailure(const std::exception& failure,
+                                                                  bool replyBytesSeen) {
+  // A new connection that fails was really tried; so was a resend, which
+  // always goes over a new one: each request is sent again once at most.
+  if (FLastRequest.Connect || replyBytesSeen) return std::nullopt;
+  const auto* socketError = dynamic_cast<const EIdSocketError*>(&failure);
+  const bool lost = dynamic_cast<const EIdConnClosedGracefully*>(&failure) != nullptr ||
+                    (socketError && (socketError->LastError() == SocketErrors::ConnectionReset ||
+                                     socketError->LastError() == SocketErrors::ConnectionAborted));
+  if (!lost) return std::nullopt;
+  FLastReplyAllowsReuse = false;
+  FInterimReplies = 0;
+  FLastRequest.Connect = true;
+  return FLastRequest;
 }
 
 std::string TFormPostExchange::WriteHead(const TUrlParts& url) {
@@ -73,32 +134,37 @@ std::string TFormPostExchange::WriteHead(const TUrlParts& url) {
 
 TReplyStep TFormPostExchange::TakeReplyHeader(const TReplyHeader& header) {
   FSession.StoreCookies(header.Fields, FCurrentUrl.Host);
-  if (header.StatusCode == 100) {
+  const TReplyMeaning meaning = MeaningOfReply(header, FFollowRedirects);
+  if (meaning == TReplyMeaning::Interim) {
     // Each one costs a header read and may store cookies; a server that
-    // never stops sending them must not hold the post for ever.
+    // never stops sending them must not hold the post for ever. An interim
+    // reply says nothing about the connection: the final reply decides.
     if (++FInterimReplies > HttpLimits::MaxInterimReplies) throw EIdTooManyInterimReplies();
     return TReplyStep::ReadNextHeader;
   }
-  FLastReplyAllowsReuse = header.AllowsReuse();
+  // The limit fails the post: it has no answer to deliver, and ending it
+  // quietly would pass the pane's previous reply off as this one's. That
+  // reply's body is left unread, so its connection goes too.
+  const bool atRedirectLimit = meaning == TReplyMeaning::Redirect && ++FRedirects >= HttpLimits::RedirectMaximum;
+  FLastReplyAllowsReuse = !atRedirectLimit && ReplyAllowsReuse(header);
+  if (atRedirectLimit) throw EIdTooManyRedirects();
 
-  switch (DecideOnReply(header, FFollowRedirects)) {
-    case TReplyDecision::Redirect:
-      // The limit ends the post normally with nothing in it: the reply was
-      // cut back, so nothing is delivered.
-      if (++FRedirects >= HttpLimits::RedirectMaximum) return TReplyStep::EndAtRedirectLimit;
+  switch (meaning) {
+    case TReplyMeaning::Redirect:
       // An empty or missing Location resolves to the current directory.
       FTarget = header.Value("Location").value_or(std::string());
       if (RedirectSwitchesToGet(header.StatusCode)) FSwitchedToGet = true;
       return TReplyStep::FollowRedirect;
-    case TReplyDecision::Unauthorized:
+    case TReplyMeaning::Unauthorized:
       return FSession.AcceptUnauthorized(header.Values("WWW-Authenticate"), OriginOf(FCurrentUrl))
                  ? TReplyStep::AcceptBody
                  : TReplyStep::FailWithBody;
-    case TReplyDecision::Success:
+    case TReplyMeaning::Success:
       return TReplyStep::AcceptBody;
-    case TReplyDecision::NoContent:
+    case TReplyMeaning::NoContent:
       return TReplyStep::EndWithoutBody;
-    case TReplyDecision::Failure:
+    case TReplyMeaning::Interim:  // handled above
+    case TReplyMeaning::Failure:
       break;
   }
   return TReplyStep::FailWithBody;

@@ -7,6 +7,11 @@
 // driver's connection, and each reply header as read. What comes out: the
 // next request to send, or the step that ends the post.
 //
+// Everything that moves this state machine lives in this one file: the
+// table of what each reply means, the interim replies, the redirect limit,
+// the 401 hand-over, connection reuse and the resend of an unanswered
+// request.
+//
 // The driver (TIdHTTP) owns the socket, the reply reader and every wait; it
 // asks NextRequest(), sends what it is told, reads a header, hands it to
 // TakeReplyHeader() and does what the step says. So every redirect,
@@ -16,11 +21,12 @@
 // One exchange lives as long as its client: the current URL and three
 // request fields carry over from post to post.
 
+#include <exception>
 #include <optional>
 #include <string>
 
 #include "http/HttpSessionHooks.h"
-#include "http/ReplyReader.h"
+#include "http/ReplyHeader.h"
 #include "http/Url.h"
 #include "platform/TStringList.h"
 
@@ -47,11 +53,25 @@ struct TRequestStep {
 enum class TReplyStep {
   ReadNextHeader,      // an interim reply (100): the real one follows
   FollowRedirect,      // throw the body away, cut the reply back, send NextRequest()
-  EndAtRedirectLimit,  // throw the body away, cut the reply back, end normally
   AcceptBody,          // read the body into the reply buffer and end
   EndWithoutBody,      // 204: end at once, the body unread
   FailWithBody,        // read the body as text, then fail with the status line
 };
+
+// What a reply header means for the post; MeaningOfReply() holds the one
+// table that maps status codes (and a Location) to it.
+enum class TReplyMeaning {
+  Interim,       // 100: the real reply follows
+  Redirect,      // 300 to 399 but 304, or any non-empty Location, when redirects are followed
+  NoContent,     // 204: the post ends without reading a body
+  Success,       // 200 to 299 but 204: the body is the reply
+  Unauthorized,  // 401: the session decides
+  Failure,       // everything else fails with the status line
+};
+TReplyMeaning MeaningOfReply(const TReplyHeader& header, bool followRedirects);
+// Connection or Proxy-Connection says keep-alive: the HTTP/1.0 rule (RFC 1945
+// knows no persistent connection; keep-alive is what HTTP/1.0 peers agree on).
+bool ReplyAllowsReuse(const TReplyHeader& header);
 
 class TFormPostExchange {
 public:
@@ -65,8 +85,18 @@ public:
   // EIdHostRequired or EIdPortRequired before anything is sent.
   TRequestStep NextRequest(const std::optional<TOpenConnection>& open);
 
-  // A reply header for the last request. Throws EIdTooManyInterimReplies.
+  // A reply header for the last request. Throws EIdTooManyInterimReplies,
+  // and EIdTooManyRedirects at the redirect limit.
   TReplyStep TakeReplyHeader(const TReplyHeader& header);
+
+  // The last request failed with `failure` while it was sent or its header
+  // read; `replyBytesSeen` tells whether any byte of a reply had come. A
+  // request that went over a reused connection and met its close or reset
+  // before a single reply byte was never answered: the server had dropped
+  // the idle connection as the request went out. That request is sent once
+  // more, as it was, on a new connection (what curl and browsers do); the
+  // step to send is returned. Anything else (nullopt) fails as it is.
+  std::optional<TRequestStep> ResendAfterFailure(const std::exception& failure, bool replyBytesSeen);
 
   // At the end of a post, also a failed one: may the connection stay open
   // for the next post to close? `stillOpen` as in TOpenConnection.
@@ -93,6 +123,7 @@ private:
   std::string FTarget;  // the URL of the next request: as typed, then each Location
   bool FFollowRedirects = false;
   bool FSwitchedToGet = false;  // by a 302 or 303: GET without the body
+  TRequestStep FLastRequest;    // as sent, for a resend
   int FRedirects = 0;
   int FInterimReplies = 0;  // of the request under way
   // The last final reply said keep-alive, and the connection it came on is

@@ -76,6 +76,18 @@ public:
       : Exception("More than " + std::to_string(HttpLimits::MaxInterimReplies) + " interim replies to one request.") {}
 };
 
+// The server answered redirect with redirect until the limit: the 15th
+// redirect reply is not followed. Ending the post quietly there would leave
+// the window showing the previous reply as if it were this post's answer, so
+// it fails, and says why.
+class EIdTooManyRedirects : public Exception {
+public:
+  EIdTooManyRedirects() : Exception(MessageText()) {}
+  static std::string MessageText() {
+    return "The server redirected " + std::to_string(HttpLimits::RedirectMaximum) + " times; the post was stopped.";
+  }
+};
+
 // A wait for data ran past its limit. Only the redirect body read has a
 // limit, and its failures are ignored, so this never reaches the caller.
 class EIdReadTimeout : public Exception {

@@ -12,7 +12,7 @@ inline constexpr std::size_t MaxLineLength = 16384;
 inline constexpr std::size_t MaxHeaderLines = 255;
 // Header lines of a request longer than this are folded.
 inline constexpr std::size_t MaxRequestLineLength = 1024;
-// The 15th redirect reply of one post is not followed.
+// The 15th redirect reply of one post is not followed: the post fails.
 inline constexpr int RedirectMaximum = 15;
 // The whole discard of one redirect body, every wait inside it included. A
 // limit on each wait alone would let a server that sends a byte every few

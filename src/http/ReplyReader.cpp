@@ -5,33 +5,10 @@
 #include <cstring>
 #include <limits>
 
-#include "http/AsciiText.h"
 #include "http/HttpErrors.h"
 #include "http/HttpLimits.h"
-#include "http/HttpTexts.h"
-#include "platform/TMemoryStream.h"
 
 namespace {
-
-// A whole decimal number within the signed 32-bit range, sign allowed.
-std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > std::numeric_limits<std::int32_t>::max() + std::int64_t{1}) return std::nullopt;
-  }
-  value = negative ? -value : value;
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return value;
-}
 
 // A chunk size: hex digits up to the first blank. A chunk extension after
 // ";" (RFC 9112 section 7.1.1) ends the number too, or a valid chunk would
@@ -61,56 +38,6 @@ std::uint64_t ParseChunkSize(const std::string& line) {
 
 }  // namespace
 
-int ParseStatusCode(const std::string& statusLine) {
-  const std::size_t blank = statusLine.find(' ');
-  if (blank == std::string::npos) return -1;
-  const std::string_view rest = TrimControlsAndBlanks(std::string_view(statusLine).substr(blank + 1));
-  const std::string_view code = rest.substr(0, rest.find(' '));
-  const auto value = ParseWholeNumber(code);
-  return value ? static_cast<int>(*value) : -1;
-}
-
-THeaderFields ParseHeaderLines(const std::vector<std::string>& lines) {
-  THeaderFields fields;
-  for (const std::string& line : lines) {
-    const bool continuation = !line.empty() && (line.front() == ' ' || line.front() == '\t');
-    if (continuation && !fields.empty()) {
-      fields.back().Value += ' ';
-      fields.back().Value += TrimControlsAndBlanks(line);
-      continue;
-    }
-    const std::size_t colon = line.find(':');
-    THeaderField field;
-    field.Name = line.substr(0, colon);
-    if (colon != std::string::npos) field.Value = TrimControlsAndBlanks(std::string_view(line).substr(colon + 1));
-    fields.push_back(std::move(field));
-  }
-  return fields;
-}
-
-std::optional<std::string> TReplyHeader::Value(std::string_view name) const {
-  for (const THeaderField& field : Fields) {
-    if (SameAsciiLetters(field.Name, name)) return field.Value;
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> TReplyHeader::Values(std::string_view name) const {
-  std::vector<std::string> values;
-  for (const THeaderField& field : Fields) {
-    if (SameAsciiLetters(field.Name, name)) values.push_back(field.Value);
-  }
-  return values;
-}
-
-bool TReplyHeader::AllowsReuse() const {
-  for (const char* name : {"Connection", "Proxy-Connection"}) {
-    const auto value = Value(name);
-    if (value && SameAsciiLetters(TrimControlsAndBlanks(*value), HttpTexts::KeepAlive)) return true;
-  }
-  return false;
-}
-
 TBodyFraming ChooseFraming(const TReplyHeader& header) {
   TBodyFraming framing;
   const auto transferEncoding = header.Value("Transfer-Encoding");
@@ -127,51 +54,6 @@ TBodyFraming ChooseFraming(const TReplyHeader& header) {
     framing.Length = static_cast<std::size_t>(*length);
   }
   return framing;
-}
-
-std::size_t TBoundedSink::Fit(std::size_t wanted) const {
-  const std::size_t left = FLimit - FKept;
-  return std::max<std::size_t>(1, std::min(wanted, left));
-}
-
-char* TBoundedSink::Room(std::size_t count) {
-  // At the limit the reader is given one byte of room: not for keeping, but
-  // to see whether the body goes on past it.
-  if (FKept == FLimit) return &FOverflowByte;
-  return Place(count);
-}
-
-void TBoundedSink::Took(std::size_t count) {
-  if (count > FLimit - FKept) {
-    Release();
-    throw EIdReplyBodyTooLarge(FLimit);
-  }
-  FKept += count;
-  Keep(count);
-}
-
-TStreamSink::TStreamSink(TMemoryStream& stream, std::size_t limit)
-    : TBoundedSink(limit), FStream(stream), FStart(stream.Position()) {}
-char* TStreamSink::Place(std::size_t count) { return FStream.Reserve(count); }
-void TStreamSink::Keep(std::size_t count) { FStream.Commit(count); }
-void TStreamSink::Release() {
-  FStream.SetSize(FStart);  // at 0 this frees the block
-  FStream.SetPosition(FStart);
-}
-
-char* TStringSink::Place(std::size_t count) {
-  FText.resize(FUsed + count);
-  return FText.data() + FUsed;
-}
-void TStringSink::Keep(std::size_t count) { FUsed += count; }
-void TStringSink::Release() {
-  std::string().swap(FText);
-  FUsed = 0;
-}
-std::string TStringSink::TakeText() {
-  FText.resize(FUsed);
-  FUsed = 0;
-  return std::move(FText);
 }
 
 TReplyReader::TReplyReader(TByteSource& source) : FSource(source), FBuffer(HttpLimits::ReceiveBufferSize) {}
@@ -191,6 +73,7 @@ bool TReplyReader::Fill() {
     return false;
   }
   FEnd += got;
+  FArrived += got;
   return true;
 }
 
@@ -247,21 +130,22 @@ std::size_t TReplyReader::ReadBytes(std::size_t count, TBodySink& sink) {
   while (remaining > 0) {
     const std::size_t buffered = FEnd - FStart;
     if (buffered > 0) {
-      const std::size_t piece = sink.Fit(std::min(remaining, buffered));
-      std::memcpy(sink.Room(piece), FBuffer.data() + FStart, piece);
-      sink.Took(piece);
-      FStart += piece;
-      remaining -= piece;
+      const TSinkRoom room = sink.Reserve(std::min(remaining, buffered));
+      std::memcpy(room.Data, FBuffer.data() + FStart, room.Size);
+      sink.Commit(room.Size);
+      FStart += room.Size;
+      remaining -= room.Size;
       continue;
     }
     if (FClosed) break;
-    const std::size_t piece = sink.Fit(std::min(remaining, HttpLimits::BodyReadPiece));
-    const std::size_t got = FSource.Receive(sink.Room(piece), piece, -1);
+    const TSinkRoom room = sink.Reserve(std::min(remaining, HttpLimits::BodyReadPiece));
+    const std::size_t got = FSource.Receive(room.Data, room.Size, -1);
     if (got == 0) {
       FClosed = true;
       break;
     }
-    sink.Took(got);
+    FArrived += got;
+    sink.Commit(got);
     remaining -= got;
   }
   return count - remaining;
@@ -282,17 +166,18 @@ void TReplyReader::ReadChunked(TBodySink& sink) {
   if (!ReadLine()) throw EIdConnClosedGracefully();
 }
 
-void TReplyReader::ReadBody(const TReplyHeader& header, TBodySink& sink) {
+void TReplyReader::ReadBody(const TReplyHeader& header, TBodySink& sink, std::size_t limit) {
+  TBoundedSink bounded(sink, limit);
   const TBodyFraming framing = ChooseFraming(header);
   switch (framing.Kind) {
     case TBodyFraming::TKind::Chunked:
-      ReadChunked(sink);
+      ReadChunked(bounded);
       break;
     case TBodyFraming::TKind::Length:
-      ReadBytes(framing.Length, sink);  // a close before the end keeps what came
+      ReadBytes(framing.Length, bounded);  // a close before the end keeps what came
       break;
     case TBodyFraming::TKind::UntilClose:
-      ReadBytes(SIZE_MAX, sink);
+      ReadBytes(SIZE_MAX, bounded);
       break;
     case TBodyFraming::TKind::None:
       break;

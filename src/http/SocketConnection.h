@@ -8,10 +8,11 @@
 #include <string>
 
 #include "http/ByteSource.h"
+#include "http/HttpConnection.h"
 
 class TWakeSignal;
 
-class TSocketConnection : public TByteSource {
+class TSocketConnection : public THttpConnection, public TByteSource {
 public:
   // Resolves and connects: "LOCALHOST" (any letter case) is 127.0.0.1
   // without a lookup, a dotted IPv4 address is used as it is, a host with a
@@ -24,11 +25,10 @@ public:
   TSocketConnection(const TSocketConnection&) = delete;
   TSocketConnection& operator=(const TSocketConnection&) = delete;
 
-  void Send(const char* data, std::size_t size);
+  void Send(const char* data, std::size_t size) override;
+  TByteSource& Source() override { return *this; }
   std::size_t Receive(char* target, std::size_t capacity, int waitMilliseconds) override;
-  // False when the peer has closed (or reset) the connection, judged without
-  // waiting and without consuming data.
-  bool StillOpen() const;
+  bool StillOpen() const override;
 
 private:
   TSocketConnection(int fd, TWakeSignal& wake) : FFd(fd), FWake(wake) {}
@@ -37,4 +37,12 @@ private:
 
   int FFd;
   TWakeSignal& FWake;
+};
+
+// The program's connector: every connection a socket.
+class TSocketConnector : public THttpConnector {
+public:
+  std::unique_ptr<THttpConnection> Open(const std::string& host, int port, TWakeSignal& wake) override {
+    return TSocketConnection::Open(host, port, wake);
+  }
 };

@@ -11,6 +11,7 @@ inline constexpr int HostNotFound = 11001;
 inline constexpr int TryAgain = 11002;
 inline constexpr int NoRecovery = 11003;
 inline constexpr int ConnectionRefused = 10061;
+inline constexpr int ConnectionAborted = 10053;
 inline constexpr int ConnectionReset = 10054;
 }  // namespace SocketErrors
 

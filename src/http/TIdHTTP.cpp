@@ -5,10 +5,15 @@
 #include "http/RedirectBodyDiscard.h"
 #include "http/ReplyReader.h"
 #include "http/SocketConnection.h"
-#include "http/cookies/TClientSessionState.h"
+#include "http/WakeSignal.h"
 
-TIdHTTP::TIdHTTP(std::unique_ptr<THttpSessionHooks> session)
-    : FSession(session ? std::move(session) : std::make_unique<TClientSessionState>()), FExchange(*FSession) {}
+TIdHTTP::TIdHTTP(std::unique_ptr<THttpSessionHooks> session, TWakeSignal& wake, THttpConnector& connector)
+    : FSession(std::move(session)), FConnector(connector), FWake(wake), FExchange(*FSession) {}
+
+THttpConnector& TIdHTTP::SocketConnector() {
+  static TSocketConnector connector;  // keeps no state: one serves every client
+  return connector;
+}
 
 TIdHTTP::~TIdHTTP() { CloseConnection(); }
 
@@ -29,10 +34,8 @@ void TIdHTTP::RunRequests(TMemoryStream& reply, std::int64_t start) {
   TReplyHeader header;
   TReplyStep step;
   do {
-    SendRequest(FExchange.NextRequest(OpenConnection()));
-    step = ReadFinalHeader(header);
-    if (step == TReplyStep::FollowRedirect || step == TReplyStep::EndAtRedirectLimit)
-      DropRedirectBody(header, reply, start);
+    step = SendAndReadHeader(FExchange.NextRequest(OpenConnection()), header);
+    if (step == TReplyStep::FollowRedirect) DropRedirectBody(header, reply, start);
   } while (step == TReplyStep::FollowRedirect);
   FinishPost(step, header, reply);
 }
@@ -49,7 +52,6 @@ void TIdHTTP::FinishPost(TReplyStep step, const TReplyHeader& header, TMemoryStr
       FReader->ReadBody(header, text);
       throw EIdHTTPProtocolException(header.StatusLine, header.StatusCode, text.TakeText());
     }
-    case TReplyStep::EndAtRedirectLimit:  // the reply was cut back: nothing is delivered
     case TReplyStep::EndWithoutBody:
     case TReplyStep::FollowRedirect:  // never final: RunRequests goes on
     case TReplyStep::ReadNextHeader:  // never final: ReadFinalHeader reads on
@@ -57,18 +59,36 @@ void TIdHTTP::FinishPost(TReplyStep step, const TReplyHeader& header, TMemoryStr
   }
 }
 
-void TIdHTTP::SendRequest(const TRequestStep& request) {
-  if (request.Connect) {
-    CloseConnection();
-    FSocket = TSocketConnection::Open(request.Host, request.Port, FWake);
-    FDeadline = std::make_unique<TDeadlineByteSource>(*FSocket);
-    FReader = std::make_unique<TReplyReader>(*FDeadline);
-    FConnectedHost = request.Host;
-    FConnectedPort = request.Port;
+TReplyStep TIdHTTP::SendAndReadHeader(TRequestStep request, TReplyHeader& header) {
+  for (;;) {
+    if (request.Connect) Connect(request);
+    const std::uint64_t readBefore = FReader->BytesRead();
+    try {
+      SendRequest(request);
+      return ReadFinalHeader(header);
+    } catch (const EIdPostAborted&) {
+      throw;
+    } catch (const std::exception& failure) {
+      auto again = FExchange.ResendAfterFailure(failure, FReader->BytesCameAfter(readBefore));
+      if (!again) throw;
+      request = std::move(*again);
+    }
   }
-  FSocket->Send(request.Head.data(), request.Head.size());
+}
+
+void TIdHTTP::Connect(const TRequestStep& request) {
+  CloseConnection();
+  FConnection = FConnector.Open(request.Host, request.Port, FWake);
+  FDeadline = std::make_unique<TDeadlineByteSource>(FConnection->Source());
+  FReader = std::make_unique<TReplyReader>(*FDeadline);
+  FConnectedHost = request.Host;
+  FConnectedPort = request.Port;
+}
+
+void TIdHTTP::SendRequest(const TRequestStep& request) {
+  FConnection->Send(request.Head.data(), request.Head.size());
   const std::string& body = FExchange.Body();
-  if (request.SendBody && !body.empty()) FSocket->Send(body.data(), body.size());
+  if (request.SendBody && !body.empty()) FConnection->Send(body.data(), body.size());
 }
 
 TReplyStep TIdHTTP::ReadFinalHeader(TReplyHeader& header) {
@@ -85,15 +105,15 @@ void TIdHTTP::DropRedirectBody(const TReplyHeader& header, TMemoryStream& reply,
   reply.SetPosition(start);
 }
 
-bool TIdHTTP::StillOpen() const { return FSocket && !FReader->SawClose() && FSocket->StillOpen(); }
+bool TIdHTTP::StillOpen() const { return FConnection && !FReader->SawClose() && FConnection->StillOpen(); }
 
 std::optional<TOpenConnection> TIdHTTP::OpenConnection() const {
-  if (!FSocket) return std::nullopt;
+  if (!FConnection) return std::nullopt;
   return TOpenConnection{FConnectedHost, FConnectedPort, StillOpen()};
 }
 
 void TIdHTTP::CloseConnection() {
   FReader.reset();
   FDeadline.reset();
-  FSocket.reset();
+  FConnection.reset();
 }

@@ -2,12 +2,14 @@
 // The HTTP client of the form post. In: a URL as typed, the parameter lines
 // and the reply buffer. Out: the final reply's body in the buffer, or a
 // failure from HttpErrors.h. The worker owns one client per run and calls
-// Post() on its own thread; Abort() may come from any thread.
+// Post() on its own thread. The worker also owns the wake signal it hands
+// the client: raising it, from any thread, is how a post is stopped.
 //
 // The client is a thin driver: TFormPostExchange makes every protocol
 // decision (URLs, request heads, redirects, 401, cookies, reuse), and the
-// client does what it is told with the one open connection (a
-// SocketConnection), the ReplyReader on it and the waits. Every post speaks
+// client does what it is told with the one open connection (from its
+// connector: sockets, or a script in memory for tests), the ReplyReader on
+// it and the waits. Every post speaks
 // HTTP/1.0 (RFC 1945); a connection is kept only within one post, and only
 // while replies say "Connection: keep-alive".
 
@@ -17,22 +19,25 @@
 #include <string>
 
 #include "http/FormPostExchange.h"
+#include "http/HttpConnection.h"
 #include "http/HttpSessionHooks.h"
 #include "http/WakeSignal.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TStringList.h"
 
-class TSocketConnection;
 class TDeadlineByteSource;
 class TReplyReader;
 struct TReplyHeader;
 
 class TIdHTTP {
 public:
-  // Cookies are kept by default: without a session the client makes its own
-  // TClientSessionState on the system clock. Tests pass one with a fixed
-  // clock, or a recording stand-in.
-  explicit TIdHTTP(std::unique_ptr<THttpSessionHooks> session = nullptr);
+  // `session` keeps what goes from request to request (the worker's
+  // cookies and credentials; a test's recording stand-in). Once `wake` is
+  // raised, the post under way ends promptly with EIdPostAborted, and every
+  // later one at once. Connections come from `connector`: sockets unless a
+  // test scripts them. `wake` and `connector` must outlive the client.
+  TIdHTTP(std::unique_ptr<THttpSessionHooks> session, TWakeSignal& wake,
+          THttpConnector& connector = SocketConnector());
   ~TIdHTTP();
   TIdHTTP(const TIdHTTP&) = delete;
   TIdHTTP& operator=(const TIdHTTP&) = delete;
@@ -42,12 +47,15 @@ public:
   // Blocks until the exchange ends. The lines are read, never changed.
   void Post(const std::string& url, const TStringList& params, TMemoryStream& reply);
 
-  // Ends the post under way promptly with EIdPostAborted, and every later
-  // one at once. Thread-safe; used only to shut the client down.
-  void Abort() { FWake.Raise(); }
+  // The connector of the program: every connection a TCP socket.
+  static THttpConnector& SocketConnector();
 
 private:
   void RunRequests(TMemoryStream& reply, std::int64_t start);
+  // Sends the request and reads its final header; a request that the
+  // exchange says to send again goes once more on a new connection.
+  TReplyStep SendAndReadHeader(TRequestStep request, TReplyHeader& header);
+  void Connect(const TRequestStep& request);
   void SendRequest(const TRequestStep& request);
   // Reads headers until one that is not interim; returns its step.
   TReplyStep ReadFinalHeader(TReplyHeader& header);
@@ -58,12 +66,13 @@ private:
   void CloseConnection();
 
   std::unique_ptr<THttpSessionHooks> FSession;  // never null
+  THttpConnector& FConnector;
+  TWakeSignal& FWake;
   TFormPostExchange FExchange;
-  TWakeSignal FWake;
 
   // The one open connection, if any, and where it leads. The reader reads
   // through the deadline, which bounds a redirect body's discard.
-  std::unique_ptr<TSocketConnection> FSocket;
+  std::unique_ptr<THttpConnection> FConnection;
   std::unique_ptr<TDeadlineByteSource> FDeadline;
   std::unique_ptr<TReplyReader> FReader;
   std::string FConnectedHost;

@@ -1,11 +1,14 @@
 #include "platform/ErrorBox.h"
 
 #include "platform/Exception.h"
-#include "platform/TApplication.h"
+#include "platform/ApplicationTitle.h"
+#include "platform/MainForm.h"
+#include "platform/TScreenFit.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
@@ -21,6 +24,8 @@
 namespace {
 
 constexpr char UnknownExceptionText[] = "Unknown exception";
+// A failure that carries no message still gets a box that says something.
+constexpr char NoMessageText[] = "The operation failed without giving a reason";
 constexpr QChar Ellipsis(0x2026);
 // Laying out a message costs time in its length: no box needs more than this
 // many characters of it.
@@ -30,6 +35,9 @@ constexpr int MaxLineCharacters = 72;
 constexpr int MaxShownLines = 24;
 // Room left on the screen for the window manager's frame around the box.
 constexpr int FrameAllowance = 64;
+// Room in a title bar for the window's icon, its close button and the
+// frame's padding, in heights of the title's text.
+constexpr int TitleBarAllowanceLines = 5;
 // Where no screen is known, the box is made for the smallest usual one.
 const QRect FallbackScreenArea(0, 0, 640, 480);
 
@@ -40,9 +48,17 @@ TErrorPresenter& Presenter() {
 
 // The box as a dialog of its own rather than the toolkit's message box, whose
 // label guesses rich text and sizes itself by the whole message.
+//
+// It is a dialog of the main window, not a window of its own: without an
+// owner the window manager offers to minimise the box alone, after which the
+// blocked main window ignores every click and key and nothing brings the box
+// back. Owned, it asks for no minimise or maximise button, stays over the
+// window, comes up centred on it, and goes and comes back with it: where a
+// window manager keeps a minimise button on every dialog anyway (openbox),
+// minimising the box takes the window along.
 class TErrorDialog : public QDialog {
 public:
-  TErrorDialog(const QString& caption, const QString& text) {
+  TErrorDialog(QWidget* owner, const QString& caption, const QString& text) : QDialog(owner, BoxWindowFlags) {
     setWindowTitle(caption);
     setModal(true);
     auto* icon = new QLabel(this);
@@ -62,22 +78,68 @@ public:
     // What the box needs besides its text decides how much text fits.
     layout->activate();
     const QSize chrome = layout->totalMinimumSize();
-    const QRect available = AvailableScreenArea();
+    const QRect available = AvailableScreenArea(owner);
     const QFontMetrics metrics(message->font());
-    const int width = std::min(metrics.averageCharWidth() * MaxLineCharacters,
-                               available.width() - chrome.width() - FrameAllowance);
+    const int widest = available.width() - FrameAllowance;
+    const int width = std::min(metrics.averageCharWidth() * MaxLineCharacters, widest - chrome.width());
     const int lines = std::min(MaxShownLines, (available.height() - chrome.height() - FrameAllowance) /
                                                   std::max(1, metrics.lineSpacing()));
     message->setText(WrapErrorBoxText(text, message->font(), std::max(1, width), std::max(1, lines)));
+
+    // A short message would make the box narrower than its caption, which
+    // the window manager then cuts to a few letters and an ellipsis.
+    int left = 0, right = 0;
+    layout->getContentsMargins(&left, nullptr, &right, nullptr);
+    buttons->setMinimumWidth(std::min(TitleWidth(caption), widest) - left - right);
+    CentreOver(owner);
+  }
+
+protected:
+  void changeEvent(QEvent* event) override {
+    QDialog::changeEvent(event);
+    // A window manager that still offers to minimise the box alone (openbox
+    // does, whatever the box asks for) takes the window along, so the
+    // blocked window is never left on screen without its box.
+    QWidget* owner = parentWidget();
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && owner && !owner->isMinimized())
+      owner->showMinimized();
   }
 
 private:
-  static QRect AvailableScreenArea() {
-    QWidget* owner = QApplication::activeWindow();
+  static constexpr Qt::WindowFlags BoxWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+  // The toolkit's own placement guesses the frame and comes out a title
+  // bar's height too high; the box gets the same frame as its owner.
+  void CentreOver(QWidget* owner) {
+    if (!owner) return;
+    adjustSize();
+    const QRect ownerFrame = owner->frameGeometry();
+    QRect frame(QPoint(0, 0), size() + (ownerFrame.size() - owner->geometry().size()));
+    frame.moveCenter(ownerFrame.center());
+    move(TScreenFit::FitOnScreen(frame, AvailableScreenArea(owner)));
+  }
+
+  static QRect AvailableScreenArea(QWidget* owner) {
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : FallbackScreenArea;
   }
+
+  // The width a title bar needs for the whole caption: the window manager
+  // draws it in a bold face, beside the window's icon and close button.
+  static int TitleWidth(const QString& caption) {
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    return title.horizontalAdvance(caption) + TitleBarAllowanceLines * title.height();
+  }
 };
+
+// The box's owner: the main window while it is on screen.
+QWidget* BoxOwner() {
+  QWidget* owner = MainForm();
+  return owner && owner->isVisible() ? owner : nullptr;
+}
 
 // The boxes asked for while one is open, oldest first.
 std::deque<std::pair<std::string, std::string>>& WaitingBoxes() {
@@ -98,7 +160,7 @@ void ShowModalBoxes(const std::string& caption, const std::string& text) {
   while (!WaitingBoxes().empty()) {
     const auto [nextCaption, nextText] = WaitingBoxes().front();
     WaitingBoxes().pop_front();
-    TErrorDialog box(QString::fromStdString(nextCaption), QString::fromStdString(nextText));
+    TErrorDialog box(BoxOwner(), QString::fromStdString(nextCaption), QString::fromStdString(nextText));
     box.exec();
   }
 }
@@ -156,6 +218,7 @@ QString WrapErrorBoxText(const QString& text, const QFont& font, int width, int 
 }
 
 std::string ErrorBoxText(const std::string& message) {
+  if (message.empty()) return ErrorBoxText(NoMessageText);
   // Byte comparison, as the box's own rule: "?" or "!" or a letter gets a
   // period, while "-" or "," or "." itself do not.
   if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))

@@ -2,11 +2,16 @@
 // The standard error box: what the interface thread shows for an exception
 // that escapes a handler. Text = the message, with a period added when its
 // last byte sorts after "."; caption = the application title; error icon, OK.
+// A failure without a message gets a fixed text instead of an empty box.
 //
 // The message often comes from outside (a server's status line), so the box
 // shows it as plain text, never as markup, and keeps its own size within the
 // screen: long lines wrap, and a message too long for the screen is cut at
 // its end with an ellipsis, its start kept.
+//
+// The box is a dialog of the main window (MainForm.h): it comes up centred
+// over it and cannot be minimised on its own. It is at least as wide as its
+// caption needs in the title bar.
 //
 // One box is open at a time: a box asked for while one is open (say from a
 // call run inside the open box's loop) waits and opens once the open one is

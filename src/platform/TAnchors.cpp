@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 constexpr char AnchorsProperty[] = "anchors";
 }
@@ -55,4 +57,18 @@ void TAnchors::Capture(QWidget* parent) {
 void TAnchors::Apply(const QSize& parentSize) const {
   for (const TAnchoredControl& c : FControls)
     c.Control->setGeometry(Place(c.Design, FDesignParent, parentSize, c.Edges));
+}
+
+QSize TAnchors::MinimumParentSize() const {
+  QSize minimum(0, 0);
+  for (const TAnchoredControl& c : FControls) {
+    const QSize least = c.Control->minimumSizeHint().expandedTo(c.Control->minimumSize());
+    // A control anchored on both sides of an axis grows and shrinks with the
+    // parent; its distances to both edges stay.
+    if ((c.Edges & Left) && (c.Edges & Right))
+      minimum.setWidth(std::max(minimum.width(), FDesignParent.width() - c.Design.width() + least.width()));
+    if ((c.Edges & Top) && (c.Edges & Bottom))
+      minimum.setHeight(std::max(minimum.height(), FDesignParent.height() - c.Design.height() + least.height()));
+  }
+  return minimum;
 }

@@ -21,6 +21,10 @@ public:
   void Capture(QWidget* parent);
   // Places the recorded children for the parent's new size.
   void Apply(const QSize& parentSize) const;
+  // The smallest parent size at which every control that stretches still
+  // gets its minimum size: below it the stretched controls would shrink to
+  // nothing and those anchored to the far edge would slide over them.
+  QSize MinimumParentSize() const;
 
   static int ParseEdges(const QString& text);
   static QRect Place(const QRect& design, const QSize& designParent, const QSize& parent, int edges);

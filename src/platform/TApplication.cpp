@@ -2,12 +2,12 @@
 
 #include "platform/Delivery.h"
 #include "platform/ErrorBox.h"
+#include "platform/MainForm.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QObject>
-
-#include <cctype>
+#include <QWidget>
 
 TApplication* Application = nullptr;
 
@@ -49,23 +49,11 @@ int TApplication::Run() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  if (event->type() == QEvent::Show && receiver->isWidgetType()) NoteWindowShown(static_cast<QWidget*>(receiver));
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
     ShowException(std::current_exception());
     return false;
   }
-}
-
-std::string ApplicationTitleFromPath(const std::string& programPath) {
-  const auto slash = programPath.find_last_of('/');
-  std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
-  name = name.substr(0, name.find('.'));
-  for (std::size_t i = 1; i < name.size(); ++i)
-    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-  return name;
-}
-
-std::string ApplicationTitle() {
-  return ApplicationTitleFromPath(QCoreApplication::applicationFilePath().toStdString());
 }

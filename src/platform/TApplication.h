@@ -6,13 +6,13 @@
 //  - A central catch: an exception escaping any event handler of the
 //    interface thread, painting included, is shown in the standard error box
 //    and the program goes on.
-// It also installs the wake-up target of the delivery facility (Delivery.h).
+// It also installs the wake-up target of the delivery facility (Delivery.h)
+// and notes the main window (MainForm.h) as it is first shown.
 
 #include <QApplication>
 
 #include <atomic>
 #include <memory>
-#include <string>
 
 class QObject;
 
@@ -34,9 +34,3 @@ private:
 
 // The one application object, or null before it exists.
 extern TApplication* Application;
-
-// The program file's name without folder and without everything from its
-// first ".", every character after the first in lower case.
-std::string ApplicationTitleFromPath(const std::string& programPath);
-// The title of the running program (the error box's caption).
-std::string ApplicationTitle();

@@ -6,9 +6,11 @@
 //
 // The frame that a window manager draws around the window is known only
 // once the window is shown and reparented: the fit is made at installation
-// with the window's own size, and once more when the frame first appears.
-// After that the user places the window where they like.
+// with the window's own size, and again whenever the frame's extents change
+// (first when the frame appears). Moving or resizing the window leaves them
+// as they are, so after that the user places the window where they like.
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -32,5 +34,6 @@ private:
   void Fit(const QRect& frame);
 
   QWidget* FWindow;
-  bool FFrameFitted = false;
+  // The frame extents last fitted; none until the window manager framed it.
+  QMargins FFittedMargins;
 };

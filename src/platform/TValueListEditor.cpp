@@ -7,20 +7,19 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
-constexpr char KeyHasEqualsSignMessage[] = "キーは等号記号（“=”）を含めません。";
 // A cell takes whatever length the user gives it; the edit's own default
 // would cut a long paste without a word.
 constexpr int NoLengthLimit = std::numeric_limits<int>::max();
 
 bool IsPlain(const QKeyEvent* event) { return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
 }  // namespace
-
-EKeyHasEqualsSign::EKeyHasEqualsSign() : Exception(KeyHasEqualsSignMessage) {}
 
 // The in-place editor of one cell. It remembers the text it was filled with,
 // which Escape brings back.
@@ -143,8 +142,12 @@ TValueListEditor::TValueListEditor(QWidget* parent) : QTableView(parent), FModel
   setItemDelegate(new TCellDelegate(this));
   // The view would open an editor, and give it the focus, whenever the
   // current cell moves, even when a row vanishes under a focused button;
-  // OpenEditorOnCurrent opens it only while the grid has the focus.
-  setEditTriggers(QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) & ~QAbstractItemView::CurrentChanged);
+  // OpenEditorOnCurrent opens it only while the grid has the focus. A click
+  // on the current cell would also start the view's own delayed open (it
+  // waits to tell a click from a double click), during which our open fails:
+  // the editor is open whenever the grid has the focus anyway.
+  setEditTriggers(QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) &
+                  ~(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setTabKeyNavigation(false);
@@ -157,7 +160,11 @@ TValueListEditor::TValueListEditor(QWidget* parent) : QTableView(parent), FModel
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-  horizontalHeader()->setStretchLastSection(true);  // the Value column takes the rest
+  // The Value column takes the rest of the client width, set by FitValueColumn.
+  horizontalHeader()->setStretchLastSection(false);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
+    if (section == TValueListModel::NameColumn) FitValueColumn();
+  });
   setColumnWidth(TValueListModel::NameColumn, DefaultColWidth);
   setColumnWidth(TValueListModel::ValueColumn, DefaultColWidth);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -167,6 +174,34 @@ TValueListEditor::TValueListEditor(QWidget* parent) : QTableView(parent), FModel
 }
 
 TValueListEditor::~TValueListEditor() = default;
+
+QSize TValueListEditor::minimumSizeHint() const {
+  // The whole Name column, a sliver of the Value column and room for the
+  // vertical scroll bar: narrower, the grid would have to scroll sideways.
+  const int frame = 2 * frameWidth();
+  const int width = columnWidth(TValueListModel::NameColumn) + MinValueColWidth + frame +
+                    verticalScrollBar()->sizeHint().width();
+  return {width, horizontalHeader()->height() + DefaultRowHeight + frame};
+}
+
+void TValueListEditor::FitValueColumn() {
+  const int width = std::max(MinValueColWidth, viewport()->width() - columnWidth(TValueListModel::NameColumn));
+  if (columnWidth(TValueListModel::ValueColumn) != width) setColumnWidth(TValueListModel::ValueColumn, width);
+}
+
+void TValueListEditor::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  FitValueColumn();
+}
+
+void TValueListEditor::updateGeometries() {
+  QTableView::updateGeometries();
+  // The vertical scroll bar coming or going changes the client width.
+  FitValueColumn();
+  // The grid never scrolls sideways: a cell that reaches past the client
+  // area is cut there. Scrolling to it would hide the start of every name.
+  horizontalScrollBar()->setRange(0, 0);
+}
 
 const TStringList& TValueListEditor::Strings() const { return FModel->Strings(); }
 
@@ -270,7 +305,13 @@ void TValueListEditor::currentChanged(const QModelIndex& current, const QModelIn
 
 void TValueListEditor::focusInEvent(QFocusEvent* event) {
   QTableView::focusInEvent(event);
-  OpenEditorOnCurrent();
+  // A click takes the focus before the press moves the current cell: an
+  // editor opened now would be closed again at once by the move. The one
+  // editor opens with the move, or after the press on the current cell.
+  if (event->reason() == Qt::MouseFocusReason)
+    QMetaObject::invokeMethod(this, [this] { OpenEditorOnCurrent(); }, Qt::QueuedConnection);
+  else
+    OpenEditorOnCurrent();
 }
 
 void TValueListEditor::keyPressEvent(QKeyEvent* event) {
@@ -289,5 +330,9 @@ void TValueListEditor::OpenEditorOnCurrent() {
     current = FModel->index(0, TValueListModel::ValueColumn);
     setCurrentIndex(current);
   }
+  // Closing the previous cell's editor gives the grid the focus back, which
+  // opens the editor on the new cell before the move itself asks for it: a
+  // second open then fails while the first is editing.
+  if (indexWidget(current)) return;
   if (hasFocus() || isAncestorOf(QWidget::focusWidget())) edit(current);
 }

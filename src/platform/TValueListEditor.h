@@ -6,9 +6,9 @@
 //
 // Editing rules the program relies on:
 //  - every change of a cell's text goes to its line at once;
-//  - a name holding "=" is refused (EKeyHasEqualsSign, shown in the error
-//    box once the editor's own handlers have returned); the line keeps its
-//    last name without "=";
+//  - a name holding "=" is refused (the model's EKeyHasEqualsSign, shown in
+//    the error box once the editor's own handlers have returned); the line
+//    keeps its last name without "=";
 //  - Escape restores the text the cell had when its editor was filled; with
 //    nothing to undo it removes a blank row;
 //  - a blank row (empty name and value) is removed when the cursor leaves it,
@@ -19,9 +19,11 @@
 //  - a cell takes text of any length;
 //  - the editor is always open on the current cell; Enter in it toggles
 //    between all text selected and the caret after the text;
-//  - the Name column keeps its width, the Value column takes the rest.
+//  - the Name column keeps its width, the Value column takes the rest of the
+//    client width whenever that changes (a resize, the vertical scroll bar
+//    coming or going, the Name column dragged); the grid never scrolls
+//    sideways.
 
-#include "platform/Exception.h"
 #include "platform/TStringList.h"
 
 #include <QTableView>
@@ -32,16 +34,13 @@
 class TValueListModel;
 class TCellEditor;
 
-class EKeyHasEqualsSign : public Exception {
-public:
-  EKeyHasEqualsSign();
-};
-
 class TValueListEditor : public QTableView {
   Q_OBJECT
 public:
   static constexpr int DefaultRowHeight = 18;
   static constexpr int DefaultColWidth = 170;
+  // The narrowest the Value column gets, however wide the Name column is.
+  static constexpr int MinValueColWidth = 16;
 
   explicit TValueListEditor(QWidget* parent = nullptr);
   ~TValueListEditor() override;
@@ -62,6 +61,8 @@ public:
 
   void SetTitleCaptions(const QString& name, const QString& value);
 
+  QSize minimumSizeHint() const override;
+
   // The editor's hooks (called by its cell editor).
   void CellTextEdited(const QModelIndex& index, const QString& text);
   void CellEscape(TCellEditor* editor, const QModelIndex& index);
@@ -74,8 +75,11 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void updateGeometries() override;
 
 private:
+  void FitValueColumn();
   void OpenEditorOnCurrent();
   bool RemoveIfBlank(int row);
   void ShowLater(std::exception_ptr error);

@@ -1,10 +1,9 @@
 #include "platform/TValueListModel.h"
 
-#include "platform/TValueListEditor.h"
-
 namespace {
 
 constexpr char NameValueSeparator = '=';
+constexpr char KeyHasEqualsSignMessage[] = "キーは等号記号（“=”）を含めません。";
 // How a screen reader names a cell: its column's title and its data row,
 // counted from 1 as the user sees them.
 constexpr char CellAccessibleName[] = "%1, row %2";
@@ -16,6 +15,8 @@ constexpr qsizetype MaxShownCharacters = 4096;
 QString FromBytes(const std::string& bytes) { return QString::fromStdString(bytes); }
 
 }  // namespace
+
+EKeyHasEqualsSign::EKeyHasEqualsSign() : Exception(KeyHasEqualsSignMessage) {}
 
 int TValueListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;

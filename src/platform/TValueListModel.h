@@ -2,11 +2,18 @@
 // The table model behind the value list editor: the lines of one string list
 // seen as Name/Value rows, with the blank row of an empty list.
 
+#include "platform/Exception.h"
 #include "platform/TStringList.h"
 
 #include <QAbstractTableModel>
 
 #include <string>
+
+// A name may not hold "=": the line's name ends at its first "=".
+class EKeyHasEqualsSign : public Exception {
+public:
+  EKeyHasEqualsSign();
+};
 
 class TValueListModel : public QAbstractTableModel {
 public:

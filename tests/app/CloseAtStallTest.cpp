@@ -30,8 +30,9 @@ TEST(CloseAtStall, EndsTheProcessCleanlyWithoutWaitingOnThePost) {
     EXPECT_EQ(outcome.ExitCode, 0) << point.Why;
     ASSERT_TRUE(outcome.Took.has_value()) << point.Why << ": no stamp in " << outcome.Output;
     EXPECT_LT(*outcome.Took, HangBound) << point.Why;
+    EXPECT_EQ(outcome.Requests, point.RequestsFirst) << point.Why << ": the post had not begun";
     EXPECT_EQ(outcome.Requests, outcome.ListenerOnly ? 0u : 1u) << point.Why << ": the post had not begun";
-    if (std::string(point.Mode) == "queued") {
+    if (point.AtDelivery) {
       EXPECT_NE(outcome.Output.find("delivered 0"), std::string::npos)
           << point.Why << ": the reply was shown before the close";
     }

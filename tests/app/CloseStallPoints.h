@@ -1,13 +1,13 @@
 #pragma once
-// The points where a post can stall, and a close of the program's own window
-// made while the worker is stuck at one of them. The close helper
+// A close of the program's own window made while the worker is stuck at one
+// of the points where a post can stall (the one table of them is
+// tests/support/StallPoints.h). The close helper
 // (close_helper) runs the real window and loop in a child process; the close
 // is timed from the helper's stamp, taken just before the window goes, to the
 // end of the process. The close test checks each point ends cleanly and does
 // not hang; the close benchmark (bench/app) measures the times.
 
-#include "ScriptedServer.h"
-#include "UnansweredListener.h"
+#include "StallPoints.h"
 
 #include <chrono>
 #include <cstddef>
@@ -16,18 +16,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct TStallPoint {
-  const char* Why;
-  // Sets up the server (or listener) and returns the port to post to.
-  std::function<int(TScriptedServer&, std::unique_ptr<TUnansweredListener>&)> Arrange;
-  // With "queued" the helper runs no loop, so the worker's delivery stays
-  // queued when the window goes.
-  const char* Mode;
-  int CloseAfterMs;
-};
-
-const std::vector<TStallPoint>& StallPoints();
 
 struct TCloseOutcome {
   // False: the helper had to be killed after `helperLimitMs`.
@@ -42,7 +30,9 @@ struct TCloseOutcome {
   std::string Output;  // the helper's standard output
 };
 
-// Runs the helper against a fresh server arranged for `point`.
+// Runs the helper against a fresh server arranged for `point`; at a
+// delivery the helper runs no loop, so the worker's delivery stays queued
+// when the window goes.
 TCloseOutcome CloseAtStall(const TStallPoint& point, const std::string& helperPath, int helperLimitMs);
 
 // Runs any helper that prints the same stamp and times its close; the

@@ -19,15 +19,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
+#include <QScrollBar>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +99,41 @@ private:
   std::vector<TAnswer> FAnswers;
   QTimer FPoll;
 };
+
+// A property of a native window as the window manager sees it.
+std::string XProperty(WId window, const char* name) {
+  QProcess xprop;
+  xprop.start("xprop", {"-id", QString::number(window), QString::fromLatin1(name)});
+  if (!xprop.waitForFinished(WaitMs)) return {};
+  return xprop.readAllStandardOutput().trimmed().toStdString();
+}
+
+// Asks the window manager to bring the window back and activate it, as a
+// task bar or pager does when the user picks the window (_NET_ACTIVE_WINDOW
+// with source 2, the EWMH's "pager").
+void ActivateAsATaskBarDoes(WId window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return;
+  xcb_connection_t* connection = x11->connection();
+  static constexpr char Name[] = "_NET_ACTIVE_WINDOW";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof Name - 1, Name), nullptr);
+  if (!atom) return;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window);
+  message.type = atom->atom;
+  message.data.data32[0] = 2;  // from a pager, on the user's behalf
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  std::free(atom);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+}
+
+bool Iconic(WId window) { return XProperty(window, "WM_STATE").find("Iconic") != std::string::npos; }
 
 class DesktopWindowTest : public ShownWindowTest {
 protected:
@@ -255,12 +299,204 @@ TEST_F(DesktopWindowTest, WindowLiesWhollyOnTheScreen) {
   const QRect frame = form->frameGeometry();
   EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                          << frame.height();
-  const char* scale = std::getenv("QT_SCALE_FACTOR");
-  if (scale && std::string(scale) == "2") {
+  const std::string scale = std::getenv("QT_SCALE_FACTOR") ? std::getenv("QT_SCALE_FACTOR") : "1";
+  if (scale == "2") {
     EXPECT_EQ(frame.right(), 799) << "moved left just enough";
     EXPECT_EQ(frame.bottom(), 599) << "moved up just enough";
-  } else {
+  } else if (scale == "1") {
     EXPECT_EQ(frame.topLeft(), QPoint(420, 410)) << "the design position";
+  }
+  // At 1.5 the screen is 1067 x 800 and the frame, rounded to whole pixels
+  // of the screen, once ended 4 pixels below it: the frame in the screen's
+  // own pixels, as the window manager reports it, lies on it too.
+  const std::string extents = XProperty(form->winId(), "_NET_FRAME_EXTENTS");
+  int left = 0, right = 0, top = 0, bottom = 0;
+  ASSERT_EQ(std::sscanf(extents.c_str(), "%*[^=]= %d, %d, %d, %d", &left, &right, &top, &bottom), 4) << extents;
+  const qreal ratio = form->devicePixelRatioF();
+  const QPoint origin = form->mapToGlobal(QPoint(0, 0));
+  const int nativeBottom = static_cast<int>(std::lround((origin.y() + form->height()) * ratio)) + bottom;
+  const int nativeRight = static_cast<int>(std::lround((origin.x() + form->width()) * ratio)) + right;
+  EXPECT_LE(nativeBottom, static_cast<int>(std::lround((available.y() + available.height()) * ratio)))
+      << "the frame's bottom edge in screen pixels";
+  EXPECT_LE(nativeRight, static_cast<int>(std::lround((available.x() + available.width()) * ratio)))
+      << "the frame's right edge in screen pixels";
+}
+
+}  // namespace
+
+namespace {
+
+// Collects the warnings Qt prints while it lives.
+class TWarningLog {
+public:
+  TWarningLog() {
+    Active = this;
+    FPrevious = qInstallMessageHandler(&Record);
+  }
+  ~TWarningLog() {
+    qInstallMessageHandler(FPrevious);
+    Active = nullptr;
+  }
+  std::vector<std::string> Lines;
+
+private:
+  static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (Active && type != QtDebugMsg && type != QtInfoMsg) Active->Lines.push_back(text.toStdString());
+  }
+  static inline TWarningLog* Active = nullptr;
+  QtMessageHandler FPrevious = nullptr;
+};
+
+// Faults once seen on a desktop, each a row that sets up what showed it and
+// says what is wrong, if anything.
+class DesktopFaults : public DesktopWindowTest {
+protected:
+  // A box for a 404 is a dialog of the window for the window manager: its
+  // WM_TRANSIENT_FOR is the window (not Qt's hidden leader window), it comes
+  // up centred over the window, and minimising it takes the window along,
+  // whose return brings the box back. Openbox keeps a minimise button on
+  // every dialog whatever the dialog asks for; there it must not strand the
+  // window without its box.
+  std::string InspectOwnedBox(QDialog& dialog) {
+    QDialog* box = &dialog;
+    std::string wrong;
+    const std::string transient = XProperty(box->winId(), "WM_TRANSIENT_FOR");
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0x%llx", static_cast<unsigned long long>(form->winId()));
+    const std::string type = XProperty(box->winId(), "_NET_WM_WINDOW_TYPE");
+    const std::string actions = XProperty(box->winId(), "_NET_WM_ALLOWED_ACTIONS");
+    const QPoint offset = box->frameGeometry().center() - form->frameGeometry().center();
+    if (transient.find(wanted) == std::string::npos)
+      return "WM_TRANSIENT_FOR is not the window " + std::string(wanted) + ": " + transient;
+    if (type.find("_NET_WM_WINDOW_TYPE_DIALOG") == std::string::npos) return "not a dialog: " + type;
+    if (actions.find("MAXIMIZE") != std::string::npos) return "the box can be maximised: " + actions;
+    if (offset.manhattanLength() > 4)
+      return "the box at " + std::to_string(box->frameGeometry().center().x()) + "," +
+             std::to_string(box->frameGeometry().center().y()) + " is not centred over the window at " +
+             std::to_string(form->frameGeometry().center().x()) + "," + std::to_string(form->frameGeometry().center().y());
+    box->windowHandle()->showMinimized();  // as the title bar's button asks the window manager
+    if (!QTest::qWaitFor([&] { return Iconic(box->winId()) && Iconic(form->winId()); }, WaitMs))
+      return "the box went without the window";
+    ActivateAsATaskBarDoes(form->winId());
+    if (!QTest::qWaitFor([&] { return !Iconic(form->winId()); }, WaitMs)) return "the window did not come back";
+    if (!QTest::qWaitFor([&] { return !Iconic(box->winId()) && box->isVisible(); }, WaitMs))
+      return "the window came back without its box: " + XProperty(box->winId(), "WM_STATE") + " " +
+             XProperty(box->winId(), "_NET_WM_STATE") + " visible " + std::to_string(box->isVisible());
+    return wrong;
+  }
+
+  std::string BoxGoesAndComesBackWithTheWindow() {
+    TScriptedServer server;
+    server.Reply("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    form->vledtParam->AppendLine("a=1");
+    form->edtURL->setText(QString::fromStdString(server.Url("/missing")));
+    // The box runs its own loop inside the delivery: it is looked at from
+    // a timer that fires in that loop.
+    std::string wrong = "no box came up";
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (answered || !box || !box->isVisible() || QApplication::activeWindow() != box) return;
+      answered = true;
+      poll.stop();
+      wrong = InspectOwnedBox(*box);
+      box->windowHandle()->showNormal();
+      box->accept();
+    });
+    poll.start(20);
+    form->btnGet->click();
+    (void)QTest::qWaitFor([&] { return answered; }, 4 * WaitMs);
+    QApplication::processEvents();
+    return wrong;
+  }
+
+  // A post to port 0 fails without a message of its own: the box still says
+  // something, and is wide enough for its caption in the title bar.
+  std::string PortZeroBoxReadsAndKeepsItsCaption() {
+    TBoxAnswerer answerer({TAnswer::Enter});
+    form->vledtParam->AppendLine("a=1");
+    form->edtURL->setText("http://127.0.0.1:0/echo");
+    form->btnGet->click();
+    if (!answerer.WaitForBoxes(1)) return "no box came up";
+    const auto& seen = answerer.Seen[0];
+    if (seen.Text.trimmed().isEmpty()) return "the box shows no text";
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    if (seen.Frame.width() < title.horizontalAdvance(seen.Caption) + 2 * title.height())
+      return "the box is " + std::to_string(seen.Frame.width()) + " px wide, too narrow for its caption";
+    return {};
+  }
+
+  // Five rows show the vertical scroll bar; a click into each Value cell
+  // leaves the names where they are, and opens one editor.
+  std::string GridNeverShiftsAndOpensOneEditor() {
+    TValueListEditor& grid = *form->vledtParam;
+    for (int i = 1; i <= 5; ++i) grid.AppendLine("r" + std::to_string(i) + "=");
+    if (!QTest::qWaitFor([&] { return grid.verticalScrollBar()->isVisible(); }, WaitMs))
+      return "five rows showed no vertical scroll bar";
+    TWarningLog warnings;
+    for (int row = 0; row < 5; ++row) {
+      const QModelIndex value = grid.model()->index(row, 1);
+      grid.scrollTo(value);
+      QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualRect(value).center());
+      QApplication::processEvents();
+      if (grid.columnWidth(0) + grid.columnWidth(1) != grid.viewport()->width())
+        return "the columns do not fill the client width after a click in row " + std::to_string(row + 1);
+      if (grid.horizontalScrollBar()->value() != 0 || grid.visualRect(grid.model()->index(row, 0)).left() != 0)
+        return "the grid shifted sideways after a click in row " + std::to_string(row + 1);
+    }
+    for (const std::string& line : warnings.Lines)
+      if (line.find("editing failed") != std::string::npos) return "Qt printed: " + line;
+    return {};
+  }
+
+  // Shrunk as far as the window manager lets the user, nothing overlaps.
+  std::string LeastSizeHolds() {
+    const QSize least = form->minimumSize();
+    form->resize(150, 120);
+    if (!QTest::qWaitFor([&] { return form->size() == least; }, WaitMs)) return "the window did not stop at its least size";
+    const std::vector<QWidget*> controls = {form->lblURL, form->edtURL, form->btnGet, form->pageHTML,
+                                            form->vledtParam, form->btnAdd, form->btnDelete};
+    for (std::size_t i = 0; i < controls.size(); ++i)
+      for (std::size_t j = i + 1; j < controls.size(); ++j)
+        if (controls[i]->geometry().intersects(controls[j]->geometry()))
+          return controls[i]->objectName().toStdString() + " overlaps " + controls[j]->objectName().toStdString();
+    return {};
+  }
+
+  // Tabbing onto Post changes how it looks, though it is the default button.
+  std::string FocusShowsOnPost() {
+    form->edtURL->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    const QImage without = form->btnGet->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (QApplication::focusWidget() != form->btnGet) return "Tab did not reach Post";
+    const QImage with = form->btnGet->grab().toImage();
+    return with == without ? "Post looks the same with the focus as without it" : "";
+  }
+};
+
+TEST_F(DesktopFaults, EachStaysMended) {
+  struct Row {
+    const char* why;
+    std::function<std::string()> check;  // what is wrong, or empty
+  };
+  const Row rows[] = {
+      {"a 404's box belongs to the window: transient for it, centred, minimised and restored with it",
+       [this] { return BoxGoesAndComesBackWithTheWindow(); }},
+      {"a post to port 0 shows readable text, in a box as wide as its caption needs",
+       [this] { return PortZeroBoxReadsAndKeepsItsCaption(); }},
+      {"with a vertical scroll bar no click shifts the grid, and each opens one editor",
+       [this] { return GridNeverShiftsAndOpensOneEditor(); }},
+      {"the window stops at a least size where nothing overlaps", [this] { return LeastSizeHolds(); }},
+      {"the focus on Post shows", [this] { return FocusShowsOnPost(); }},
+  };
+  for (const Row& r : rows) {
+    SetUp();  // a fresh window per row
+    EXPECT_EQ(r.check(), "") << r.why;
+    ShownWindowTest::TearDown();
   }
 }
 

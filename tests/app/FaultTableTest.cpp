@@ -4,6 +4,7 @@
 // sent and shown. Plus the stalls that only an abort ends, and chunk sizes
 // that must never be trusted for memory.
 
+#include "TestClient.h"
 #include "PostingWindowTest.h"
 #include "RefusingPort.h"
 #include "SampleThread.h"
@@ -104,6 +105,12 @@ TEST_F(FaultTable, EachFaultEndsInItsOutcomeAndTheNextPostIsSent) {
       {"a 16,385-character header line",
        Replying("HTTP/1.0 200 OK\r\nX: " + std::string(16385 - 3, 'x') + "\r\n\r\n"), "Max line length exceeded.",
        std::nullopt},
+      {"a 302 to itself: the 15th redirect fails the post and says so",
+       [](TScriptedServer& scripted) {
+         for (int i = 0; i < 15; ++i) scripted.Reply("HTTP/1.0 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
+         return scripted.Url("/");
+       },
+       "The server redirected 15 times; the post was stopped.", std::nullopt},
       {"a chunk size of 2^64 - 1, then the close",
        Replying("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\nabc"),
        "Connection Closed Gracefully.", std::nullopt},
@@ -199,7 +206,7 @@ TEST(ChunkSizes, AreNeverTrustedForMemory) {
   // size here would take if it were trusted.
   constexpr long GrowthLimitKiB = 512 * 1024;
   TScriptedServer server;
-  TIdHTTP client;
+  TTestClient client;
   {
     // A first exchange sets up the server's threads and their arenas.
     server.Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n");

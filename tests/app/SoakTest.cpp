@@ -11,6 +11,7 @@
 // failure shown in the error box. Every 80th post goes through the real
 // worker and the Post button.
 
+#include "TestClient.h"
 #include "PictureFixtures.h"
 #include "SampleThread.h"
 #include "ScriptedServer.h"
@@ -204,7 +205,7 @@ TEST_F(Soak, TwoThousandPostsHoldMemoryAndDescriptorsSteady) {
   };
   constexpr int KindCount = static_cast<int>(std::size(kinds));
 
-  TIdHTTP client;  // one client for the run, as the worker keeps
+  TTestClient client;  // one client for the run, as the worker keeps
   client.HandleRedirects = true;
   TMemoryStream reply;
   ReleaseQtPoolThreads();

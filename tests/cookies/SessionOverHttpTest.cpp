@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ExpectedRequest.h"
+#include "TestClient.h"
 #include "CookieTestSupport.h"
 #include "ScriptedServer.h"
 #include "http/HttpErrors.h"
@@ -108,7 +110,7 @@ public:
   TScriptedServer Server;
   TScriptedServer Other;
   std::time_t Now = FixedNow;
-  TIdHTTP Client{std::make_unique<TClientSessionState>([this] { return Now; })};
+  TTestClient Client{std::make_unique<TClientSessionState>([this] { return Now; })};
   TMemoryStream Reply;
 };
 
@@ -205,7 +207,7 @@ TEST(SessionOverHttp, AClientMadeWithoutASessionKeepsCookies) {
   TScriptedServer server;
   server.Reply(Ok("Set-Cookie: id=42\r\n"));
   server.Reply(Ok());
-  TIdHTTP client;
+  TTestClient client;
   for (int post = 0; post < 2; ++post) {
     TStringList params;
     params.Add("a=1");
@@ -239,19 +241,9 @@ TEST(SessionOverHttp, BasicLoginCarriesOverToTheNextPostOfTheSameOrigin) {
     EXPECT_EQ(request.find("sesame"), std::string::npos) << request;
   }
   const std::string port = std::to_string(rig.Server.Port());
-  EXPECT_EQ(requests[2],
-            "POST /app/next.cgi HTTP/1.0\r\n"
-            "Connection: keep-alive\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\n"
-            "Content-Length: 3\r\n"
-            "Host: 127.0.0.1:" + port + "\r\n"
-            "Accept: text/html, */*\r\n"
-            "Accept-Encoding: identity\r\n"
-            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-            "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
-            "Cookie: sid=1\r\n"
-            "\r\n"
-            "a=1");
+  EXPECT_EQ(requests[2], ExpectedRequest("POST /app/next.cgi", "127.0.0.1:" + port, "a=1",
+                                         "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
+                                         "Cookie: sid=1\r\n"));
 }
 
 struct TAcceptCase {

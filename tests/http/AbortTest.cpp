@@ -1,4 +1,4 @@
-// Abort() from another thread ends a post at each of its blocking points.
+// Abort() from another thread ends a post at each point where it can stall.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "TestClient.h"
 #include "ScriptedServer.h"
+#include "StallPoints.h"
 #include "UnansweredListener.h"
 #include "http/HttpErrors.h"
 #include "http/TIdHTTP.h"
@@ -28,7 +30,7 @@ struct TAbortOutcome {
 // `requestsFirst` requests and `delay` more (the post is then in its blocking
 // point), aborts it and reports how the post ended. Only a lost abort comes
 // near the bound of 5 s: a hang detector, not a speed figure.
-TAbortOutcome PostAndAbort(TIdHTTP& client, const std::string& url, TScriptedServer& server,
+TAbortOutcome PostAndAbort(TTestClient& client, const std::string& url, TScriptedServer& server,
                            std::size_t requestsFirst, std::chrono::milliseconds delay) {
   TMemoryStream reply;
   auto post = std::async(std::launch::async, [&] {
@@ -49,71 +51,23 @@ TAbortOutcome PostAndAbort(TIdHTTP& client, const std::string& url, TScriptedSer
   return outcome;
 }
 
-TScriptedAnswer Held(std::string bytes) {
-  TScriptedAnswer answer;
-  answer.Bytes = std::move(bytes);
-  answer.Hold = true;
-  return answer;
-}
-
-struct TBlockingPoint {
-  const char* Why;
-  // Sets up the server (or listener) and returns the URL to post to.
-  std::function<std::string(TScriptedServer&, std::unique_ptr<TUnansweredListener>&)> Arrange;
-  std::chrono::milliseconds AbortAfter;  // after the requests sent first
-  std::size_t RequestsSent;             // before the abort came, and no more after it
-};
-
-TEST(Abort, EndsThePostAtEachBlockingPoint) {
-  const TBlockingPoint points[] = {
-      {"connecting to a listener that never accepts",
-       [](TScriptedServer&, std::unique_ptr<TUnansweredListener>& listener) {
-         listener = std::make_unique<TUnansweredListener>();
-         return "http://127.0.0.1:" + std::to_string(listener->Port()) + "/";
-       },
-       200ms, 0},
-      {"waiting for the status line",
-       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
-         server.AddConnection({Held("")});
-         return server.Url("/");
-       },
-       200ms, 1},
-      {"reading a body that stops coming",
-       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
-         server.AddConnection({Held("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nsome")});
-         return server.Url("/");
-       },
-       200ms, 1},
-      {"reading a body that trickles",
-       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
-         TScriptedAnswer slow;
-         slow.Bytes = "HTTP/1.0 200 OK\r\n\r\n" + std::string(1000, 'x');
-         slow.MillisecondsPerByte = 5;
-         server.AddConnection({slow});
-         return server.Url("/");
-       },
-       300ms, 1},
-      // A lost abort would end at the discard's 4 s limit, inside the hang
-      // bound; the discard's own test checks that it lets an abort through.
-      {"throwing away a redirect body that stops coming (its own limit is 4 s)",
-       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
-         server.AddConnection({Held("HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 100\r\n\r\npart")});
-         return server.Url("/");
-       },
-       300ms, 1},
-  };
-  for (const TBlockingPoint& point : points) {
+// Every stall point of the shared table but the window's own (a delivery
+// waiting for the interface thread: the post has ended by then).
+TEST(Abort, EndsThePostAtEachStallPoint) {
+  for (const TStallPoint& point : StallPoints()) {
+    if (point.AtDelivery) continue;
     TScriptedServer server;
     std::unique_ptr<TUnansweredListener> listener;
-    const std::string url = point.Arrange(server, listener);
-    TIdHTTP client;
+    const std::string url = "http://127.0.0.1:" + std::to_string(point.Arrange(server, listener)) + "/";
+    TTestClient client;
     client.HandleRedirects = true;
-    const TAbortOutcome outcome = PostAndAbort(client, url, server, point.RequestsSent, point.AbortAfter);
+    const TAbortOutcome outcome =
+        PostAndAbort(client, url, server, point.RequestsFirst, std::chrono::milliseconds(StallSettleMs));
     EXPECT_TRUE(outcome.RequestsArrived) << point.Why;
     EXPECT_EQ(outcome.Message, "The form post was aborted.") << point.Why;
     // Nothing after the abort: no redirect followed, no request repeated.
     const std::vector<std::string> requests = server.Requests();
-    EXPECT_EQ(requests.size(), point.RequestsSent) << point.Why;
+    EXPECT_EQ(requests.size(), point.RequestsFirst) << point.Why;
     for (const std::string& request : requests) {
       EXPECT_EQ(request.find(" /next "), std::string::npos) << point.Why << ": the redirect was followed";
     }
@@ -123,7 +77,7 @@ TEST(Abort, EndsThePostAtEachBlockingPoint) {
 TEST(Abort, StaysAbortedAndLaterPostsFailAtOnce) {
   TScriptedServer server;
   server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  TIdHTTP client;
+  TTestClient client;
   client.Abort();
   TStringList params;
   TMemoryStream reply;

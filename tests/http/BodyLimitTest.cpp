@@ -58,12 +58,12 @@ TEST(BodyLimit, FailsOnTheFirstBytePastItInEveryFraming) {
       const TReplyHeader header = reader.ReadHeader();
       TMemoryStream stream;
       stream.Write("pre", 3);  // what was there before the body stays
-      TStreamSink streamSink(stream, r.Limit);
-      TStringSink stringSink(r.Limit);
+      TStreamSink streamSink(stream);
+      TStringSink stringSink;
       TBodySink& sink = intoStream ? static_cast<TBodySink&>(streamSink) : stringSink;
       const char* kind = intoStream ? "stream" : "string";
       try {
-        reader.ReadBody(header, sink);
+        reader.ReadBody(header, sink, r.Limit);
         EXPECT_FALSE(r.Fails) << r.Why << " (" << kind << "): no failure";
         if (intoStream) {
           EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(3 + r.BodySize)) << r.Why;
@@ -90,8 +90,8 @@ TEST(BodyLimit, ARefusedBodyGivesTheReplyBufferBack) {
   TReplyReader reader(source);
   const TReplyHeader header = reader.ReadHeader();
   TMemoryStream stream;  // empty, as the worker always passes it
-  TStreamSink sink(stream, ReceivedLimit);
-  EXPECT_THROW(reader.ReadBody(header, sink), EIdReplyBodyTooLarge);
+  TStreamSink sink(stream);
+  EXPECT_THROW(reader.ReadBody(header, sink, ReceivedLimit), EIdReplyBodyTooLarge);
   EXPECT_EQ(stream.Size(), 0);
   EXPECT_EQ(stream.Memory(), nullptr) << "the block is freed, not only emptied";
 }

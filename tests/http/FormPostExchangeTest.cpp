@@ -1,38 +1,36 @@
-// The form post's decisions run in memory: each case is a table of posts,
-// each post the replies a server would send and the requests that must go
-// out for them, byte for byte, in the manner of curl's test data files. The
-// exchange is driven here as TIdHTTP drives it, with replies read from memory
-// by the real reply reader; no socket is involved.
+// The form post's decisions, run through the client's real driver over a
+// connection scripted in memory: each case is a table of posts, each post
+// the replies a server would send and the requests that must go out for
+// them, byte for byte, in the manner of curl's test data files. No socket is
+// involved; what only sockets show is tested against loopback servers.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "TestClient.h"
+#include "ExpectedRequest.h"
+#include "PostOutcome.h"
 #include "RecordingSessionHooks.h"
 #include "http/FormPostExchange.h"
-#include "http/HttpErrors.h"
+#include "http/MemoryConnection.h"
+#include "http/ReplyReader.h"
+#include "http/TIdHTTP.h"
 #include "http/cookies/TClientSessionState.h"
 
 namespace {
 
-// The bytes a server sends for one request, and whether it then keeps the
-// connection open.
-struct TScriptedReply {
-  std::string Bytes;
-  bool KeepOpen = false;
-};
-
-// One post: its URL, the replies it meets, the requests that must go out and
-// how it must end ("reply: <body>", "no body", "ends at the redirect limit",
-// "fails: <message>" or "fails: <status line> | <body>").
+// One post of the line "a=1": its URL, the replies it meets (one per request
+// sent, in order), the requests that must go out and how it must end (as
+// PostOutcome.h names it).
 struct TPostRow {
   std::string Url;
-  std::vector<TScriptedReply> Replies;
+  std::vector<TMemoryReply> Replies;
   std::vector<std::string> Requests;
   std::string Outcome;
 };
@@ -43,114 +41,106 @@ struct TExchangeCase {
 };
 
 // A request as it must go out: "new <host>:<port>" or "same" (the open
-// connection), then the bytes. The lines every request carries are written
-// out here; a request without a body has no Content-Length line.
+// connection), then the bytes.
 std::string Sent(const std::string& connection, const std::string& requestLine, const std::string& host,
                  const std::optional<std::string>& body, const std::string& lastLines = "") {
-  const std::string length = body ? "Content-Length: " + std::to_string(body->size()) + "\r\n" : "";
-  return connection + "\n" + requestLine + " HTTP/1.0\r\n" +
-         "Connection: keep-alive\r\n"
-         "Content-Type: application/x-www-form-urlencoded\r\n" +
-         length +
-         "Host: " + host + "\r\n" +
-         "Accept: text/html, */*\r\n"
-         "Accept-Encoding: identity\r\n"
-         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" +
-         lastLines + "\r\n" + body.value_or("");
+  return connection + "\n" + ExpectedRequest(requestLine, host, body, lastLines);
 }
 const std::string NewSrv = "new srv:80";
 const std::string Same = "same";
-const std::optional<std::string> NoBody;
 
-TScriptedReply Ok(const std::string& body = "ok", const std::string& lines = "") {
+TMemoryReply Ok(const std::string& body = "ok", const std::string& lines = "") {
   return {"HTTP/1.0 200 OK\r\n" + lines + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
 }
-TScriptedReply Moved(int code, const std::string& location, const std::string& lines = "") {
+TMemoryReply Moved(int code, const std::string& location, const std::string& lines = "") {
   return {"HTTP/1.0 " + std::to_string(code) + " Moved\r\nLocation: " + location + "\r\n" + lines +
           "Content-Length: 4\r\n\r\nskip"};
 }
-TScriptedReply KeptOpen(TScriptedReply reply) {
+TMemoryReply KeptOpen(TMemoryReply reply) {
   reply.KeepOpen = true;
   return reply;
 }
+// The server closes (or resets) the connection after `bytes`: with none, the
+// request met the close before any byte of a reply.
+TMemoryReply ClosesAfter(const std::string& bytes) { return {bytes}; }
+TMemoryReply ResetsAfter(const std::string& bytes) { return {bytes, false, true}; }
 std::string Interim(const std::string& lines = "") { return "HTTP/1.1 100 Continue\r\n" + lines + "\r\n"; }
 
-// Drives one exchange the way TIdHTTP does, with replies from memory. The
-// connection it "holds" carries over from post to post like the client's.
-class TInMemoryClient {
-public:
-  explicit TInMemoryClient(THttpSessionHooks& session) : FExchange(session) {}
-
-  bool FollowRedirects = true;
-
-  // Runs one post of the line "a=1"; returns the requests sent and the outcome.
-  std::pair<std::vector<std::string>, std::string> Post(const std::string& url,
-                                                        const std::vector<TScriptedReply>& replies) {
-    TStringList params;
-    params.Add("a=1");
-    std::deque<TScriptedReply> script(replies.begin(), replies.end());
-    std::vector<std::string> requests;
-    std::string outcome;
-    FConnection.reset();  // posts never share a connection
-    FExchange.BeginPost(url, params, FollowRedirects);
-    try {
-      outcome = RunRequests(script, requests);
-    } catch (const Exception& e) {
-      outcome = "fails: " + e.Message();
-    }
-    if (!FExchange.MayKeepConnection(FConnection && FConnection->StillOpen)) FConnection.reset();
-    return {requests, outcome};
+// Runs the posts of `c` on one client, as the worker keeps one, over one
+// scripted connector.
+void RunCase(const TExchangeCase& c, TIdHTTP& client, TMemoryConnector& connector) {
+  for (std::size_t p = 0; p < c.Posts.size(); ++p) {
+    const TPostRow& row = c.Posts[p];
+    for (const TMemoryReply& reply : row.Replies) connector.Add(reply);
+    const std::size_t before = connector.Requests().size();
+    const std::size_t connectionsBefore = connector.ConnectionCount();
+    const std::string outcome = PostOutcome(client, row.Url);
+    const std::vector<std::string> requests(connector.Requests().begin() + static_cast<std::ptrdiff_t>(before),
+                                            connector.Requests().end());
+    EXPECT_EQ(outcome, row.Outcome) << c.Why << ", post " << p;
+    // Every connection opened carried a request: a refused one opens none.
+    const auto opened = std::count_if(requests.begin(), requests.end(),
+                                      [](const std::string& request) { return request.rfind("new ", 0) == 0; });
+    EXPECT_EQ(connector.ConnectionCount() - connectionsBefore, static_cast<std::size_t>(opened))
+        << c.Why << ", post " << p << ": connections";
+    EXPECT_EQ(connector.RepliesLeft(), 0u) << c.Why << ", post " << p << ": replies left unread";
+    EXPECT_EQ(requests.size(), row.Requests.size()) << c.Why << ", post " << p;
+    for (std::size_t i = 0; i < requests.size() && i < row.Requests.size(); ++i)
+      EXPECT_EQ(requests[i], row.Requests[i]) << c.Why << ", post " << p << ", request " << i;
   }
-
-private:
-  std::string RunRequests(std::deque<TScriptedReply>& script, std::vector<std::string>& requests) {
-    for (;;) {
-      const TRequestStep request = FExchange.NextRequest(FConnection);
-      if (request.Connect) FConnection = TOpenConnection{request.Host, request.Port, true};
-      requests.push_back((request.Connect ? "new " + request.Host + ":" + std::to_string(request.Port) : Same) + "\n" +
-                         request.Head + (request.SendBody ? FExchange.Body() : ""));
-      if (script.empty()) return "(no reply scripted)";
-      const TScriptedReply reply = script.front();
-      script.pop_front();
-
-      TMemoryByteSource source(reply.Bytes);
-      TReplyReader reader(source);
-      TReplyHeader header;
-      TReplyStep step;
-      do {
-        header = reader.ReadHeader();
-        step = FExchange.TakeReplyHeader(header);
-      } while (step == TReplyStep::ReadNextHeader);
-      TStringSink body;
-      if (step != TReplyStep::EndWithoutBody) reader.ReadBody(header, body);
-      FConnection->StillOpen = reply.KeepOpen && !reader.SawClose();
-
-      if (step == TReplyStep::FollowRedirect) continue;
-      if (step == TReplyStep::AcceptBody) return "reply: " + body.TakeText();
-      if (step == TReplyStep::EndWithoutBody) return "no body";
-      if (step == TReplyStep::EndAtRedirectLimit) return "ends at the redirect limit";
-      return "fails: " + header.StatusLine + " | " + body.TakeText();
-    }
-  }
-
-  TFormPostExchange FExchange;
-  std::optional<TOpenConnection> FConnection;
-};
+}
 
 void RunCases(const std::vector<TExchangeCase>& cases, bool followRedirects = true) {
   for (const TExchangeCase& c : cases) {
-    TClientSessionState session([] { return std::time_t{1000000000}; });
-    TInMemoryClient client(session);
-    client.FollowRedirects = followRedirects;
-    for (std::size_t p = 0; p < c.Posts.size(); ++p) {
-      const TPostRow& row = c.Posts[p];
-      const auto [requests, outcome] = client.Post(row.Url, row.Replies);
-      EXPECT_EQ(outcome, row.Outcome) << c.Why << ", post " << p;
-      EXPECT_EQ(requests.size(), row.Requests.size()) << c.Why << ", post " << p;
-      for (std::size_t i = 0; i < requests.size() && i < row.Requests.size(); ++i)
-        EXPECT_EQ(requests[i], row.Requests[i]) << c.Why << ", post " << p << ", request " << i;
-    }
+    TMemoryConnector connector;
+    TTestClient client(std::make_unique<TClientSessionState>([] { return std::time_t{1000000000}; }), connector);
+    client.HandleRedirects = followRedirects;
+    RunCase(c, client, connector);
   }
+}
+
+// The one table of what a reply means, row by row.
+TEST(ReplyMeaning, EachStatusAndLocationMapsToOneMeaning) {
+  struct TRow {
+    const char* Why;
+    std::string Header;  // status line and header lines
+    bool Follow;
+    TReplyMeaning Wanted;
+  };
+  const TRow rows[] = {
+      {"100 is interim", "HTTP/1.1 100 Continue", true, TReplyMeaning::Interim},
+      {"100 stays interim with a Location", "HTTP/1.1 100 Continue\r\nLocation: /x", true, TReplyMeaning::Interim},
+      {"301", "HTTP/1.0 301 Moved", true, TReplyMeaning::Redirect},
+      {"300 and 399 bound the redirects", "HTTP/1.0 399 X", true, TReplyMeaning::Redirect},
+      {"304 is no redirect", "HTTP/1.0 304 Not Modified", true, TReplyMeaning::Failure},
+      {"a 200 with a Location is a redirect", "HTTP/1.0 200 OK\r\nLocation: /x", true, TReplyMeaning::Redirect},
+      {"a 204 with a Location too", "HTTP/1.0 204 No Content\r\nLocation: /x", true, TReplyMeaning::Redirect},
+      {"a 404 with a Location too", "HTTP/1.0 404 Not Found\r\nLocation: /x", true, TReplyMeaning::Redirect},
+      {"an empty Location is none", "HTTP/1.0 200 OK\r\nLocation: ", true, TReplyMeaning::Success},
+      {"redirects off: a 302 fails", "HTTP/1.0 302 Found", false, TReplyMeaning::Failure},
+      {"redirects off: a 200 with a Location succeeds", "HTTP/1.0 200 OK\r\nLocation: /x", false,
+       TReplyMeaning::Success},
+      {"204", "HTTP/1.0 204 No Content", true, TReplyMeaning::NoContent},
+      {"299", "HTTP/1.0 299 X", true, TReplyMeaning::Success},
+      {"401", "HTTP/1.0 401 Unauthorized", true, TReplyMeaning::Unauthorized},
+      {"407 fails", "HTTP/1.0 407 Proxy Authentication Required", true, TReplyMeaning::Failure},
+      {"101 fails", "HTTP/1.1 101 Switching Protocols", true, TReplyMeaning::Failure},
+      {"a status that is no number fails", "garbage", true, TReplyMeaning::Failure},
+  };
+  for (const TRow& row : rows) {
+    const TReplyHeader header = ReadReplyFromMemory(row.Header + "\r\n\r\n").Header;
+    EXPECT_EQ(MeaningOfReply(header, row.Follow), row.Wanted) << row.Why;
+  }
+}
+
+TEST(ReplyAllowsReuse, KeepAliveInConnectionOrProxyConnection) {
+  const auto header = [](const std::string& lines) {
+    return ReadReplyFromMemory("HTTP/1.0 200 OK\r\n" + lines + "\r\n").Header;
+  };
+  EXPECT_TRUE(ReplyAllowsReuse(header("Connection: Keep-Alive\r\n")));
+  EXPECT_TRUE(ReplyAllowsReuse(header("Proxy-Connection: keep-alive\r\n")));
+  EXPECT_FALSE(ReplyAllowsReuse(header("Connection: close\r\n")));
+  EXPECT_FALSE(ReplyAllowsReuse(header(""))) << "HTTP/1.0: no header, no reuse";
 }
 
 TEST(FormPostExchange, Redirects) {
@@ -256,7 +246,7 @@ TPostRow RedirectChain(int count, int sent, const std::string& outcome) {
   TPostRow row;
   row.Url = "http://srv/r0";
   for (int i = 0; i < count; ++i) row.Replies.push_back(Moved(301, "/r" + std::to_string(i + 1)));
-  row.Replies.push_back(Ok("final"));
+  if (sent > count) row.Replies.push_back(Ok("final"));  // the reply to the last redirect
   for (int i = 0; i < sent; ++i) row.Requests.push_back(Sent(NewSrv, "POST /r" + std::to_string(i), "srv", "a=1"));
   row.Outcome = outcome;
   return row;
@@ -265,9 +255,10 @@ TPostRow RedirectChain(int count, int sent, const std::string& outcome) {
 TEST(FormPostExchange, RedirectLimit) {
   RunCases({
       {"14 redirects are followed: 15 requests", {RedirectChain(14, 15, "reply: final")}},
-      // The 15th redirect reply is not followed; the post ends normally with
-      // nothing in it, so nothing is delivered and the worker goes on.
-      {"the 15th redirect ends the post without a body", {RedirectChain(15, 15, "ends at the redirect limit")}},
+      // The 15th redirect reply is not followed: the post fails and says so,
+      // rather than end with nothing as if that were the answer.
+      {"the 15th redirect fails the post",
+       {RedirectChain(15, 15, "fails: The server redirected 15 times; the post was stopped.")}},
       {"the count starts again with each post",
        {RedirectChain(14, 15, "reply: final"), RedirectChain(14, 15, "reply: final")}},
   });
@@ -341,6 +332,73 @@ TEST(FormPostExchange, ConnectionReuse) {
          {KeptOpen({Interim(keepAlive) + Moved(301, "/b").Bytes}), Ok()},
          {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "POST /b", "srv", "a=1")},
          "reply: ok"}}},
+      // A server may drop an idle kept-alive connection just as the next
+      // request goes out. Without a byte of a reply nothing was answered, so
+      // the request goes once more, as it was, on a new connection.
+      {"a close before the status line on a reused connection: the GET goes once more on a new one",
+       {{"http://srv/a",
+         {KeptOpen(Moved(302, "/count", keepAlive)), ClosesAfter(""), Ok("counted")},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "GET /count", "srv", NoBody),
+          Sent(NewSrv, "GET /count", "srv", NoBody)},
+         "reply: counted"}}},
+      {"a POST resent after a 307 goes once more with its body",
+       {{"http://srv/a",
+         {KeptOpen(Moved(307, "/b", keepAlive)), ClosesAfter(""), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1"),
+          Sent(NewSrv, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
+      {"a reset before the status line on a reused connection: sent once more too",
+       {{"http://srv/a",
+         {KeptOpen(Moved(301, "/b", keepAlive)), ResetsAfter(""), Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "POST /b", "srv", "a=1"),
+          Sent(NewSrv, "POST /b", "srv", "a=1")},
+         "reply: ok"}}},
+      {"a close before the status line on a new connection fails as before",
+       {{"http://srv/a",
+         {ClosesAfter("")},
+         {Sent(NewSrv, "POST /a", "srv", "a=1")},
+         "fails: Connection Closed Gracefully."}}},
+      {"a reset before the status line on a new connection fails with the reset",
+       {{"http://srv/a",
+         {ResetsAfter("")},
+         {Sent(NewSrv, "POST /a", "srv", "a=1")},
+         "fails: Socket Error # 10054\r\nConnection reset by peer."}}},
+      {"the resend is made once: its own close fails the post",
+       {{"http://srv/a",
+         {KeptOpen(Moved(302, "/b", keepAlive)), ClosesAfter(""), ClosesAfter("")},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "GET /b", "srv", NoBody),
+          Sent(NewSrv, "GET /b", "srv", NoBody)},
+         "fails: Connection Closed Gracefully."}}},
+      {"a close after a partial status line on a reused connection was an answer: it fails",
+       {{"http://srv/a",
+         {KeptOpen(Moved(302, "/b", keepAlive)), ClosesAfter("HTTP/1.0 20")},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "GET /b", "srv", NoBody)},
+         "fails: Connection Closed Gracefully."}}},
+      {"a close after an interim reply on a reused connection fails too",
+       {{"http://srv/a",
+         {KeptOpen(Moved(302, "/b", keepAlive)), ClosesAfter(Interim())},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "GET /b", "srv", NoBody)},
+         "fails: Connection Closed Gracefully."}}},
+      {"a keep-alive redirect body past 1 MiB is dropped one byte past the limit: the redirect takes a new connection",
+       {{"http://srv/a",
+         {KeptOpen({"HTTP/1.0 302 Found\r\nLocation: /b\r\nConnection: keep-alive\r\nContent-Length: " +
+                    std::to_string((1 << 20) + 1) + "\r\n\r\n" + std::string((1 << 20) + 1, 'x')}),
+          Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody)},
+         "reply: ok"}}},
+      {"a keep-alive redirect body of exactly 1 MiB is read to its end and the connection kept",
+       {{"http://srv/a",
+         {KeptOpen({"HTTP/1.0 302 Found\r\nLocation: /b\r\nConnection: keep-alive\r\nContent-Length: " +
+                    std::to_string(1 << 20) + "\r\n\r\n" + std::string(1 << 20, 'x')}),
+          Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(Same, "GET /b", "srv", NoBody)},
+         "reply: ok"}}},
+      {"a keep-alive redirect body that never ends is given up at its wait limit: a new connection",
+       {{"http://srv/a",
+         {KeptOpen({"HTTP/1.0 302 Found\r\nLocation: /b\r\nConnection: keep-alive\r\nContent-Length: 9\r\n\r\npart"}),
+          Ok()},
+         {Sent(NewSrv, "POST /a", "srv", "a=1"), Sent(NewSrv, "GET /b", "srv", NoBody)},
+         "reply: ok"}}},
       {"two posts in a row never share a connection",
        {{"http://srv/", {KeptOpen(Ok("1", keepAlive))}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: 1"},
         {"http://srv/", {Ok("2")}, {Sent(NewSrv, "POST /", "srv", "a=1")}, "reply: 2"}}},
@@ -376,7 +434,7 @@ TEST(FormPostExchange, CookiesAcrossRequests) {
 }
 
 TEST(FormPostExchange, BasicAuthorization) {
-  const TScriptedReply basic401 = {
+  const TMemoryReply basic401 = {
       "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=x\r\nContent-Length: 5\r\n\r\nlogin"};
   const std::string authorization = "Authorization: Basic dTpwdw==\r\n";
   RunCases({
@@ -427,16 +485,52 @@ TEST(FormPostExchange, FailuresBeforeAnythingIsSent) {
   });
 }
 
+// Pasted URLs and Locations holding control bytes: such a request is not
+// sent at all, and no connection is opened for it; the next post of the
+// same client works.
+TEST(FormPostExchange, ControlBytesFromOutsideNeverReachTheWire) {
+  const auto refused = [](const char* why, const std::string& url, const std::string& failure) {
+    return TExchangeCase{why,
+                         {{url, {}, {}, "fails: " + failure},
+                          {"http://srv/next", {Ok("next")}, {Sent(NewSrv, "POST /next", "srv", "a=1")}, "reply: next"}}};
+  };
+  const auto refusedRedirect = [](const char* why, const std::string& location, const std::string& failure) {
+    return TExchangeCase{why,
+                         {{"http://srv/start",
+                           {{"HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"}},
+                           {Sent(NewSrv, "POST /start", "srv", "a=1")},
+                           "fails: " + failure},
+                          {"http://srv/next", {Ok("next")}, {Sent(NewSrv, "POST /next", "srv", "a=1")}, "reply: next"}}};
+  };
+  const std::string path = "Request not sent: the URL's path holds the control character #";
+  const std::string host = "Request not sent: the URL's host holds the control character #";
+  RunCases({
+      refused("CR LF in a pasted URL would write headers and smuggle a second request",
+              "http://srv/a\r\nX-Injected: yes\r\nContent-Length: 0\r\n\r\nGET /smuggled HTTP/1.0", path + "13."),
+      refused("a trailing newline of a pasted URL", "http://srv/trail\n", path + "10."),
+      refused("a TAB in the query", "http://srv/a?b=\tc", path + "9."),
+      refused("the byte 1", "http://srv/a\x01", path + "1."),
+      refused("the byte 127", "http://srv/a\x7f", path + "127."),
+      refused("CR LF in the host is refused before any look-up", "http://srv\r\nX-Injected: yes/", host + "13."),
+      refusedRedirect("a Location with a lone CR fails the redirect; only the first request went out",
+                      "/next\rX-Injected: yes", path + "13."),
+      refusedRedirect("a Location with a NUL", std::string("/n\0ul", 5), path + "0."),
+      refusedRedirect("a Location whose host holds a control byte", "http://evil\x01host/", host + "1."),
+      {"blanks and bytes above 127 still go out as typed",
+       {{"http://srv/a b\xe9\x80", {Ok()}, {Sent(NewSrv, "POST /a b\xe9\x80", "srv", "a=1")}, "reply: ok"}}},
+  });
+}
+
 // The hooks are called at their four points, in order, with the merged URL's
 // parts; the exchange alone makes these calls.
 TEST(FormPostExchange, SessionHooksAtTheirPoints) {
   auto record = std::make_shared<THookRecord>();
-  TRecordingSessionHooks hooks(record);
-  TInMemoryClient client(hooks);
-  const auto [requests, outcome] = client.Post(
-      "http://u:pw@srv:81/a/b", {{Interim("Set-Cookie: c=0\r\n") + Moved(302, "/c/d", "Set-Cookie: r=1\r\n").Bytes},
-                                 {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic x\r\n\r\n"}});
-  EXPECT_EQ(outcome, "fails: HTTP/1.0 401 Unauthorized | ");
+  TMemoryConnector connector(
+      {{Interim("Set-Cookie: c=0\r\n") + Moved(302, "/c/d", "Set-Cookie: r=1\r\n").Bytes},
+       {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic x\r\n\r\n"}});
+  TTestClient client(std::make_unique<TRecordingSessionHooks>(record), connector);
+  client.HandleRedirects = true;
+  EXPECT_EQ(PostOutcome(client, "http://u:pw@srv:81/a/b"), "fails: HTTP/1.0 401 Unauthorized | ");
   const std::vector<std::string> wanted = {
       "TakeCredentials http|srv|81 u:pw",
       "AuthorizationValue http|srv|81",

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "PostOutcome.h"
+#include "TestClient.h"
 #include "ScriptedServer.h"
 #include "http/TIdHTTP.h"
 #include "platform/Exception.h"
@@ -16,7 +18,7 @@
 struct THostileRow {
   const char* Why;
   std::function<void(TScriptedServer&)> Arrange;
-  std::string Outcome;  // "reply: <body>" or "fails: <message>"
+  std::string Outcome;  // as PostOutcome.h names it
   std::size_t Connections;
   // The client must have given up on the first connection before this many
   // answer bytes went out on it (npos: no such bound); a lost time bound shows
@@ -26,17 +28,9 @@ struct THostileRow {
 
 // One post of the line "a=1", redirects followed; the outcome as in THostileRow.
 inline std::string PostForOutcome(const std::string& url) {
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
-  TStringList params;
-  params.Add("a=1");
-  TMemoryStream reply;
-  try {
-    client.Post(url, params, reply);
-  } catch (const Exception& e) {
-    return "fails: " + e.Message();
-  }
-  return "reply: " + std::string(reply.Memory() ? reply.Memory() : "", static_cast<std::size_t>(reply.Size()));
+  return PostOutcome(client, url);
 }
 
 inline std::vector<THostileRow> HostileRows() {
@@ -84,11 +78,11 @@ inline std::vector<THostileRow> HostileRows() {
        "reply: new connection", 2, any},
       {"a keep-alive redirect body of 512 KiB is read to its end and the connection kept", bigRedirect(512 << 10),
        "reply: same connection", 1, any},
-      {"redirects for ever: the 15th ends the post with nothing delivered",
+      {"redirects for ever: the 15th fails the post",
        [](TScriptedServer& server) {
          for (int i = 0; i < 20; ++i)
            server.Reply("HTTP/1.0 302 Found\r\nLocation: /r" + std::to_string(i + 1) + "\r\nContent-Length: 0\r\n\r\n");
        },
-       "reply: ", 15, any},
+       "fails: The server redirected 15 times; the post was stopped.", 15, any},
   };
 }

@@ -1,10 +1,10 @@
-// Hostile servers and pasted URLs, through the client: each row ends in its
-// one outcome (a failure with its message, or a reply body), the bytes that
-// reached the server are what the row allows (none where a URL or Location
-// holds a control character), the next post on the same client works, and
-// the process's resident memory and descriptors stay bounded. Each row
-// prints what reached the server, the peak resident memory and how long the
-// post took.
+// Hostile servers over real sockets, through the client: each row ends in
+// its one outcome (a failure with its message, or a reply body), the next
+// post on the same client works, and the process's resident memory and
+// descriptors stay bounded while gigabytes arrive. Each row prints what
+// reached the server, the peak resident memory and how long the post took.
+// (Pasted URLs and Locations with control bytes need no socket: their table
+// runs in memory, in FormPostExchangeTest.)
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "TestClient.h"
 #include "CookieFlood.h"
 #include "EndlessServer.h"
 #include "ProcessFigures.h"
@@ -60,28 +61,12 @@ struct TRowServers {
   }
 };
 
-struct THostileRow {
+struct TBoundedMemoryRow {
   const char* Why;
   std::function<std::string(TRowServers&)> Arrange;  // returns the URL to post
   std::optional<std::string> Failure;                // the failure's message wanted, or
   std::optional<std::size_t> BodySize;               // the size of the body wanted
-  // The targets of the requests that must have reached the scripted server,
-  // in order: the first a POST, any after it a GET (they follow a 302).
-  std::vector<std::string> Requests;
 };
-
-std::string Path(TRowServers& s, const std::string& path) { return s.Scripted.Url("") + path; }
-
-std::function<std::string(TRowServers&)> Posting(std::string path) {
-  return [path](TRowServers& s) { return Path(s, path); };
-}
-
-std::function<std::string(TRowServers&)> RedirectingTo(std::string location) {
-  return [location](TRowServers& s) {
-    s.Scripted.Reply("HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
-    return Path(s, "/start");
-  };
-}
 
 std::function<std::string(TRowServers&)> Endless(std::string head, bool chunked, std::size_t cap = PastTheLimit) {
   return [head, chunked, cap](TRowServers& s) {
@@ -90,26 +75,13 @@ std::function<std::string(TRowServers&)> Endless(std::string head, bool chunked,
   };
 }
 
-// The request the client sends for `target` with the body "a=1", as it goes
-// on the wire.
-std::string RequestFor(const std::string& method, const std::string& target, int port) {
-  std::string request = method + " " + target + " HTTP/1.0\r\nConnection: keep-alive\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\n";
-  if (method == "POST") request += "Content-Length: 3\r\n";
-  request += "Host: 127.0.0.1:" + std::to_string(port) +
-             "\r\nAccept: text/html, */*\r\nAccept-Encoding: identity\r\n"
-             "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
-  if (method == "POST") request += "a=1";
-  return request;
-}
-
 struct TPostResult {
   std::string Failure;  // empty when the post returned
   std::int64_t BodySize = 0;
   std::chrono::milliseconds Took{};
 };
 
-TPostResult PostOnce(TIdHTTP& client, const std::string& url) {
+TPostResult PostOnce(TTestClient& client, const std::string& url) {
   TPostResult result;
   const auto start = Clock::now();
   auto post = std::async(std::launch::async, [&] {
@@ -133,53 +105,24 @@ TPostResult PostOnce(TIdHTTP& client, const std::string& url) {
 }
 
 TEST(HostileServer, EachRowEndsInItsOutcomeWithinBoundedMemory) {
-  const THostileRow rows[] = {
-      {"CR LF in a pasted URL would write headers and smuggle a second request",
-       Posting("/a\r\nX-Injected: yes\r\nContent-Length: 0\r\n\r\nGET /smuggled HTTP/1.0"),
-       "Request not sent: the URL's path holds the control character #13.", std::nullopt, {}},
-      {"a trailing newline of a pasted URL", Posting("/trail\n"),
-       "Request not sent: the URL's path holds the control character #10.", std::nullopt, {}},
-      {"a TAB in the query", Posting("/a?b=\tc"), "Request not sent: the URL's path holds the control character #9.",
-       std::nullopt, {}},
-      {"the byte 1", Posting("/a\x01"), "Request not sent: the URL's path holds the control character #1.",
-       std::nullopt, {}},
-      {"the byte 127", Posting("/a\x7f"), "Request not sent: the URL's path holds the control character #127.",
-       std::nullopt, {}},
-      {"CR LF in the host is refused before any look-up",
-       [](TRowServers&) { return std::string("http://srv\r\nX-Injected: yes/"); },
-       "Request not sent: the URL's host holds the control character #13.", std::nullopt, {}},
-      {"a Location with a lone CR fails the redirect; only the first request went out",
-       RedirectingTo("/next\rX-Injected: yes"), "Request not sent: the URL's path holds the control character #13.",
-       std::nullopt, {"/start"}},
-      {"a Location with a NUL", RedirectingTo(std::string("/n\0ul", 5)),
-       "Request not sent: the URL's path holds the control character #0.", std::nullopt, {"/start"}},
-      {"a Location whose host holds a control byte", RedirectingTo("http://evil\x01host/"),
-       "Request not sent: the URL's host holds the control character #1.", std::nullopt, {"/start"}},
-      {"blanks and bytes above 127 still go out as typed",
-       [](TRowServers& s) {
-         s.Scripted.Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-         return Path(s, "/a b\xe9\x80");
-       },
-       std::nullopt, 2, {"/a b\xe9\x80"}},
-      {"a body until the close that never ends", Endless("HTTP/1.0 200 OK\r\n\r\n", false),
-       "Reply body larger than the limit of 1 GiB; the post was stopped.", std::nullopt, {}},
-      {"chunks that never end", Endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", true),
-       "Reply body larger than the limit of 1 GiB; the post was stopped.", std::nullopt, {}},
+  const std::string TooLarge = "Reply body larger than the limit of 1 GiB; the post was stopped.";
+  const TBoundedMemoryRow rows[] = {
+      {"a body until the close that never ends", Endless("HTTP/1.0 200 OK\r\n\r\n", false), TooLarge, std::nullopt},
+      {"chunks that never end", Endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", true), TooLarge,
+       std::nullopt},
       {"a Content-Length past the limit, and the bytes to match",
-       Endless("HTTP/1.0 200 OK\r\nContent-Length: 2000000000\r\n\r\n", false),
-       "Reply body larger than the limit of 1 GiB; the post was stopped.", std::nullopt, {}},
-      {"an error reply's endless body, read for the failure's text",
-       Endless("HTTP/1.0 500 Oops\r\n\r\n", false), "Reply body larger than the limit of 1 GiB; the post was stopped.",
-       std::nullopt, {}},
+       Endless("HTTP/1.0 200 OK\r\nContent-Length: 2000000000\r\n\r\n", false), TooLarge, std::nullopt},
+      {"an error reply's endless body, read for the failure's text", Endless("HTTP/1.0 500 Oops\r\n\r\n", false),
+       TooLarge, std::nullopt},
       {"a body of exactly the limit is taken as before", Endless("HTTP/1.0 200 OK\r\n\r\n", false, GiB),
-       std::nullopt, GiB, {}},
+       std::nullopt, GiB},
   };
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
   const std::size_t descriptorsAtStart = ProcessFigures::OpenDescriptors();
   const long residentAtStart = ProcessFigures::ResidentKiB();
   int row = 0;
-  for (const THostileRow& r : rows) {
+  for (const TBoundedMemoryRow& r : rows) {
     ++row;
     TRowServers servers;
     const std::string url = r.Arrange(servers);
@@ -191,16 +134,6 @@ TEST(HostileServer, EachRowEndsInItsOutcomeWithinBoundedMemory) {
     } else {
       EXPECT_EQ(result.Failure, "") << r.Why;
       EXPECT_EQ(static_cast<std::size_t>(result.BodySize), *r.BodySize) << r.Why;
-    }
-    // Let the server see the close and record what it got.
-    servers.Scripted.WaitForConnections(r.Requests.size(), 2000ms);
-    std::this_thread::sleep_for(50ms);
-    const std::vector<std::string> requests = servers.Scripted.Requests();
-    ASSERT_EQ(requests.size(), r.Requests.size()) << r.Why;
-    // A refused request is refused before its connection is opened.
-    EXPECT_EQ(servers.Scripted.ConnectionCount(), r.Requests.size()) << r.Why << ": connections";
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-      EXPECT_EQ(requests[i], RequestFor(i == 0 ? "POST" : "GET", r.Requests[i], servers.Scripted.Port())) << r.Why;
     }
     if (peakReset) {
       EXPECT_LT(peak, PeakLimitKiB) << r.Why;
@@ -229,7 +162,7 @@ TEST(HostileServer, ACookieFloodLeavesLaterRequestsSmall) {
   TScriptedServer server;
   CookieFlood::Script(server, "ok");
   for (int later = 0; later < 3; ++later) server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
   const TPostResult flood = PostOnce(client, server.Url("/r0"));
   EXPECT_EQ(flood.Failure, "");
@@ -309,7 +242,7 @@ TEST(HostileServer, AnAbortLeavesALookupThatDoesNotAnswerBehind) {
   TLookupRestorer restore;
   TStalledResolver::Stall();
   SetHostLookupFunction(&TStalledResolver::Lookup);
-  TIdHTTP client;
+  TTestClient client;
   TMemoryStream reply;
   auto post = std::async(std::launch::async, [&] {
     TStringList params;
@@ -337,7 +270,7 @@ TEST(HostileServer, ALookupOnItsOwnThreadGivesWhatTheResolverGives) {
   TLookupRestorer restore;
   TScriptedServer server;
   server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  TIdHTTP client;
+  TTestClient client;
   const std::size_t descriptorsBefore = ProcessFigures::OpenDescriptors();
 
   SetHostLookupFunction(&LoopbackForEveryName);

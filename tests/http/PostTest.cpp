@@ -7,6 +7,9 @@
 #include <functional>
 #include <typeinfo>
 
+#include "ExpectedRequest.h"
+#include "PostOutcome.h"
+#include "TestClient.h"
 #include "RecordingSessionHooks.h"
 #include "RefusingPort.h"
 #include "ScriptedServer.h"
@@ -26,10 +29,6 @@ std::string Redirect(int code, const std::string& location, const std::string& e
          "Content-Length: 4\r\n\r\nskip";
 }
 
-std::string Body(const TMemoryStream& reply) {
-  return std::string(reply.Memory() ? reply.Memory() : "", static_cast<std::size_t>(reply.Size()));
-}
-
 class PostTest : public ::testing::Test {
 protected:
   PostTest() { Client.HandleRedirects = true; }
@@ -47,30 +46,20 @@ protected:
 
   TScriptedServer Server;
   std::shared_ptr<THookRecord> Hooks = std::make_shared<THookRecord>();
-  TIdHTTP Client{std::make_unique<TRecordingSessionHooks>(Hooks)};
+  TTestClient Client{std::make_unique<TRecordingSessionHooks>(Hooks)};
   TMemoryStream Reply;
 };
 
 TEST_F(PostTest, ExampleRequestArrivesByteForByte) {
-  TIdHTTP client;  // first post of a run, no session
+  TTestClient client;  // first post of a run, no session
   Server.Reply(Ok("done"));
   TStringList params;
   for (const char* line : {"a", "a=1", "b c", "b c=x&y"}) params.Add(line);
   client.Post(Server.Url("/app/form.cgi?id=7#top"), params, Reply);
   ASSERT_TRUE(Server.WaitForRequests(1, 5s));
   const std::string port = std::to_string(Server.Port());
-  EXPECT_EQ(Server.Requests()[0],
-            "POST /app/form.cgi?id=7 HTTP/1.0\r\n"
-            "Connection: keep-alive\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\n"
-            "Content-Length: 17\r\n"
-            "Host: 127.0.0.1:" + port + "\r\n"
-            "Accept: text/html, */*\r\n"
-            "Accept-Encoding: identity\r\n"
-            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-            "\r\n"
-            "a&a=1&b c&b c=x&y");
-  EXPECT_EQ(Body(Reply), "done");
+  EXPECT_EQ(Server.Requests()[0], ExpectedRequest("POST /app/form.cgi?id=7", "127.0.0.1:" + port, "a&a=1&b c&b c=x&y"));
+  EXPECT_EQ(BodyOf(Reply), "done");
   EXPECT_EQ(Reply.Position(), 4);
 }
 
@@ -102,7 +91,7 @@ TEST_F(PostTest, RedirectCodes) {
   };
   for (const TRedirectCase& c : cases) {
     TScriptedServer server;
-    TIdHTTP client;
+    TTestClient client;
     client.HandleRedirects = true;
     server.Reply(Redirect(c.Code, "/next"));
     server.Reply(Ok("ok"));
@@ -110,7 +99,7 @@ TEST_F(PostTest, RedirectCodes) {
     params.Add("a=1");
     TMemoryStream reply;
     client.Post(server.Url("/first"), params, reply);
-    EXPECT_EQ(Body(reply), "ok") << c.Why << ": the redirect body is thrown away";
+    EXPECT_EQ(BodyOf(reply), "ok") << c.Why << ": the redirect body is thrown away";
     ASSERT_TRUE(server.WaitForRequests(2, 5s)) << c.Why;
     const std::string second = server.Requests()[1];
     EXPECT_EQ(second.substr(0, second.find(' ')), c.SecondMethod) << c.Why;
@@ -121,34 +110,121 @@ TEST_F(PostTest, RedirectCodes) {
   }
 }
 
-TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthEndsEmpty) {
+TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthFails) {
   for (int i = 0; i < 14; ++i) Server.Reply(Redirect(302, "/r" + std::to_string(i + 1)));
   Server.Reply(Ok("final"));
   Post(Server.Url("/r0"));
-  EXPECT_EQ(Body(Reply), "final") << "14 redirects are followed";
+  EXPECT_EQ(BodyOf(Reply), "final") << "14 redirects are followed";
   EXPECT_EQ(Server.Requests().size(), 15u);
 
   TScriptedServer server;
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
   for (int i = 0; i < 16; ++i) server.Reply(Redirect(301, "/r" + std::to_string(i + 1)));
   TStringList params;
   params.Add("a=1");
   TMemoryStream reply;
   reply.Write("kept", 4);  // written from the position the buffer had
-  client.Post(server.Url("/r0"), params, reply);
-  EXPECT_EQ(reply.Size(), 4) << "the 15th redirect ends the post with nothing added";
+  EXPECT_THROW(
+      {
+        try {
+          client.Post(server.Url("/r0"), params, reply);
+        } catch (const EIdTooManyRedirects& e) {
+          EXPECT_EQ(e.Message(), "The server redirected 15 times; the post was stopped.");
+          throw;
+        }
+      },
+      EIdTooManyRedirects);
+  EXPECT_EQ(reply.Size(), 4) << "the 15th redirect adds nothing to the reply";
   EXPECT_EQ(server.Requests().size(), 15u) << "at most 15 requests";
+
+  // The next post on the same client works.
+  server.Reply(Ok("after"));
+  TMemoryStream next;
+  client.Post(server.Url("/after"), params, next);
+  EXPECT_EQ(BodyOf(next), "after");
+}
+
+// A server that drops a kept-alive connection just as the next request goes
+// out: the request met the close before any reply byte, so it was never
+// answered and is sent again on a new connection, once.
+struct TDroppedReuseCase {
+  const char* Why;
+  int Code;                    // of the keep-alive redirect
+  std::string OnReused;        // what the server sends on the reused connection before it closes
+  std::string Outcome;         // "reply: <body>" or "fails: <message>"
+  std::size_t Connections;
+  std::string ResentLine;      // the request line of the last request
+  bool ResentWithBody;
+};
+
+TEST_F(PostTest, ARequestOnADroppedReusedConnectionIsSentOnceMore) {
+  const TDroppedReuseCase cases[] = {
+      {"a GET after a 302 meets the close before the status line", 302, "", "reply: counted", 2, "GET /count", false},
+      {"a POST resent after a 307 is sent once more with its body", 307, "", "reply: counted", 2, "POST /count", true},
+      {"a POST resent after a 301 too", 301, "", "reply: counted", 2, "POST /count", true},
+      {"a close after part of the status line was answered: it fails as before", 302, "HTTP/1.0 20",
+       "fails: Connection Closed Gracefully.", 1, "GET /count", false},
+      {"a close after an interim reply was answered too", 302, "HTTP/1.1 100 Continue\r\n\r\n",
+       "fails: Connection Closed Gracefully.", 1, "GET /count", false},
+  };
+  for (const TDroppedReuseCase& c : cases) {
+    TScriptedServer server;
+    TScriptedAnswer redirect;
+    redirect.Bytes = "HTTP/1.0 " + std::to_string(c.Code) +
+                     " Found\r\nLocation: /count\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n";
+    redirect.KeepOpen = true;
+    TScriptedAnswer dropped;  // reads the request, then closes
+    dropped.Bytes = c.OnReused;
+    server.AddConnection({redirect, dropped});
+    server.Reply(Ok("counted"));
+    TTestClient client;
+    client.HandleRedirects = true;
+    TStringList params;
+    params.Add("a=1");
+    EXPECT_EQ(PostOutcome(client, server.Url("/form")), c.Outcome) << c.Why;
+    EXPECT_EQ(server.ConnectionCount(), c.Connections) << c.Why;
+    ASSERT_TRUE(server.WaitForRequests(c.Connections + 1, 5s)) << c.Why;
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), c.Connections + 1) << c.Why;
+    ASSERT_EQ(server.Connections()[0].size(), 2u) << c.Why << ": the second request went over the kept connection";
+    const std::string& last = requests.back();
+    EXPECT_EQ(last.substr(0, last.find("\r\n")), c.ResentLine + " HTTP/1.0") << c.Why;
+    EXPECT_EQ(last.size() >= 3 && last.substr(last.size() - 3) == "a=1", c.ResentWithBody) << c.Why;
+    if (c.Connections == 2) {
+      EXPECT_EQ(requests[1], requests[2]) << c.Why << ": the resend is the same request";
+    }
+  }
+}
+
+TEST_F(PostTest, AKeptAliveRedirectWhoseServerClosesAtOnceIsStillFollowed) {
+  // The close races the next request: seen before it (a new connection) or
+  // after it went out (sent once more); either way the post gets its answer.
+  for (int run = 0; run < 20; ++run) {
+    TScriptedServer server;
+    TScriptedAnswer redirect;
+    redirect.Bytes = "HTTP/1.0 302 Found\r\nLocation: /count\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n";
+    server.AddConnection({redirect});  // closes right after sending
+    server.Reply(Ok("counted"));
+    server.Reply(Ok("counted"));
+    TTestClient client;
+    client.HandleRedirects = true;
+    TStringList params;
+    params.Add("a=1");
+    TMemoryStream reply;
+    client.Post(server.Url("/form"), params, reply);
+    EXPECT_EQ(BodyOf(reply), "counted") << "run " << run;
+  }
 }
 
 TEST_F(PostTest, RedirectsNotFollowedWhenTurnedOff) {
-  TIdHTTP client;  // HandleRedirects stays false
+  TTestClient client;  // HandleRedirects stays false
   Server.Reply(Redirect(302, "/x"));
   Server.Reply(Ok("ok", "Location: /y\r\n"));
   TStringList params;
   EXPECT_THROW(client.Post(Server.Url("/"), params, Reply), EIdHTTPProtocolException);
   client.Post(Server.Url("/"), params, Reply);
-  EXPECT_EQ(Body(Reply), "ok") << "a 200 with a Location is then just a success";
+  EXPECT_EQ(BodyOf(Reply), "ok") << "a 200 with a Location is then just a success";
 }
 
 TEST_F(PostTest, SlowRedirectBodyIsGivenUpAfterTheWaitLimit) {
@@ -162,7 +238,7 @@ TEST_F(PostTest, SlowRedirectBodyIsGivenUpAfterTheWaitLimit) {
   const auto started = std::chrono::steady_clock::now();
   Post(Server.Url("/a"));
   const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(Body(Reply), "b");
+  EXPECT_EQ(BodyOf(Reply), "b");
   EXPECT_EQ(Server.ConnectionCount(), 2u);
   EXPECT_GE(took, 3900ms);
   EXPECT_LT(took, 9s);
@@ -191,16 +267,9 @@ TEST_F(PostTest, FinalReplies) {
   };
   for (const TReplyCase& c : cases) {
     TScriptedServer server;
-    TIdHTTP client;
+    TTestClient client;
     server.Reply(c.Bytes);
-    TStringList params;
-    TMemoryStream reply;
-    try {
-      client.Post(server.Url("/"), params, reply);
-      EXPECT_EQ(Body(reply), c.Body) << c.Why;
-    } catch (const Exception& e) {
-      ADD_FAILURE() << c.Why << ": raised " << e.Message();
-    }
+    EXPECT_EQ(PostOutcome(client, server.Url("/"), {}), c.Body.empty() ? "no body" : "reply: " + c.Body) << c.Why;
   }
 }
 
@@ -212,7 +281,7 @@ TEST_F(PostTest, TwoPostsNeverShareAConnection) {
   Server.Reply(Ok("2"));
   Post(Server.Url("/"));
   Post(Server.Url("/"));
-  EXPECT_EQ(Body(Reply), "12");
+  EXPECT_EQ(BodyOf(Reply), "12");
   EXPECT_EQ(Server.ConnectionCount(), 2u);
 }
 
@@ -224,7 +293,7 @@ TEST_F(PostTest, KeepAliveRedirectToTheSameHostSharesTheConnection) {
   final.Bytes = Ok("done");
   Server.AddConnection({redirect, final});
   Post(Server.Url("/first"));
-  EXPECT_EQ(Body(Reply), "done");
+  EXPECT_EQ(BodyOf(Reply), "done");
   ASSERT_EQ(Server.Connections().size(), 1u);
   EXPECT_EQ(Server.Connections()[0].size(), 2u);
 
@@ -232,7 +301,7 @@ TEST_F(PostTest, KeepAliveRedirectToTheSameHostSharesTheConnection) {
   TScriptedServer server;
   server.Reply(Redirect(301, "/second"));
   server.Reply(Ok("done"));
-  TIdHTTP client;
+  TTestClient client;
   client.HandleRedirects = true;
   TStringList params;
   TMemoryStream reply;
@@ -306,7 +375,7 @@ TEST_F(PostTest, FailuresTable) {
     const auto hooks = std::make_shared<THookRecord>();
     std::unique_ptr<THttpSessionHooks> session;  // null: the client makes its own
     if (c.LastHookCall) session = std::make_unique<TRecordingSessionHooks>(hooks);
-    TIdHTTP client(std::move(session));
+    TTestClient client(std::move(session));
     client.HandleRedirects = true;
     TStringList params;
     params.Add("a=1");
@@ -343,7 +412,7 @@ TEST_F(PostTest, HooksAreCalledAtTheirFourPoints) {
   Server.Reply("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=x\r\nWWW-Authenticate: Other\r\n"
                "Content-Length: 4\r\n\r\npage");
   Post("http://u:pw@127.0.0.1:" + port + "/a/b");
-  EXPECT_EQ(Body(Reply), "page") << "an accepted 401 delivers its body";
+  EXPECT_EQ(BodyOf(Reply), "page") << "an accepted 401 delivers its body";
   const std::string origin = "http|127.0.0.1|" + port;
   const std::vector<std::string> wanted = {
       "TakeCredentials " + origin + " u:pw",

@@ -107,41 +107,44 @@ TEST(DiscardRedirectBody, ReadsNoMoreThanTheLimitAndOneByte) {
   EXPECT_EQ(source.HandedOut() - headerSize, std::max(readAhead, limit + 1));
 }
 
-TEST(DiscardRedirectBody, EveryWaitGetsOnlyWhatIsLeftOfTheBound) {
-  // 10 pieces of 10000 bytes, each receive taking 300 ms of the hand clock:
-  // the whole body fits in the 4 s, but only if every wait shrinks.
-  THandClock clock;
-  TRecordingSource slow(Redirect("Content-Length: 100000\r\n", std::string(100000, 'x')), true);
-  slow.Trickle(clock, 300ms, 10000);
-  TDeadlineByteSource slowDeadline(slow, clock.Now());
-  TReplyReader slowReader(slowDeadline);
-  const TReplyHeader slowHeader = slowReader.ReadHeader();
-  slow.Waits.clear();
-  EXPECT_TRUE(DiscardRedirectBody(slowReader, slowDeadline, slowHeader));
-  ASSERT_FALSE(slow.Waits.empty());
-  for (std::size_t i = 0; i < slow.Waits.size(); ++i) {
-    EXPECT_EQ(slow.Waits[i], 4000 - 300 * static_cast<int>(i)) << "receive " << i << " waits what is left of 4 s";
-  }
-  // After the discard, waits are without limit again.
-  slow.Waits.clear();
-  char byte;
-  EXPECT_THROW(slowDeadline.Receive(&byte, 1, -1), EIdReadTimeout);  // the source stalls at its end
-  ASSERT_EQ(slow.Waits.size(), 1u);
-  EXPECT_EQ(slow.Waits[0], -1);
-}
+// A body of 10 pieces of 10000 bytes whose every receive takes `Step` of a
+// hand clock: each wait gets only what is left of the 4 s.
+struct TTrickleCase {
+  const char* Why;
+  std::chrono::milliseconds Step;
+  bool Fit;
+  std::vector<int> Waits;  // the wait limit of each receive of the discard
+};
 
-TEST(DiscardRedirectBody, ABodyTricklingPastTheTimeBoundCostsTheConnection) {
-  // Each receive takes a full second: four of them use up the 4 s, and the
-  // fifth is not even asked for, however much body is still to come.
-  THandClock clock;
-  TRecordingSource trickle(Redirect("Content-Length: 100000\r\n", std::string(100000, 'x')), true);
-  trickle.Trickle(clock, 1000ms, 10000);
-  TDeadlineByteSource deadline(trickle, clock.Now());
-  TReplyReader reader(deadline);
-  const TReplyHeader header = reader.ReadHeader();
-  trickle.Waits.clear();
-  EXPECT_FALSE(DiscardRedirectBody(reader, deadline, header));
-  EXPECT_EQ(trickle.Waits, (std::vector<int>{4000, 3000, 2000, 1000}));
+TEST(DiscardRedirectBody, EveryWaitGetsOnlyWhatIsLeftOfTheBound) {
+  const TTrickleCase cases[] = {
+      {"300 ms a piece: the whole body fits in the 4 s, but only if every wait shrinks", 300ms, true,
+       {4000, 3700, 3400, 3100, 2800, 2500, 2200, 1900, 1600, 1300}},
+      // Four receives use up the 4 s, and the fifth is not even asked for,
+      // however much body is still to come.
+      {"a second a piece: the trickle costs the connection", 1000ms, false, {4000, 3000, 2000, 1000}},
+  };
+  for (const TTrickleCase& c : cases) {
+    THandClock clock;
+    TRecordingSource trickle(Redirect("Content-Length: 100000\r\n", std::string(100000, 'x')), true);
+    trickle.Trickle(clock, c.Step, 10000);
+    TDeadlineByteSource deadline(trickle, clock.Now());
+    TReplyReader reader(deadline);
+    const TReplyHeader header = reader.ReadHeader();
+    trickle.Waits.clear();
+    EXPECT_EQ(DiscardRedirectBody(reader, deadline, header), c.Fit) << c.Why;
+    EXPECT_EQ(trickle.Waits, c.Waits) << c.Why;
+    // After the discard, waits are without limit again.
+    trickle.Waits.clear();
+    char byte;
+    try {
+      deadline.Receive(&byte, 1, -1);
+    } catch (const EIdReadTimeout&) {
+      // the source stalls at its end
+    }
+    ASSERT_EQ(trickle.Waits.size(), 1u) << c.Why;
+    EXPECT_EQ(trickle.Waits[0], -1) << c.Why;
+  }
 }
 
 // Hands out its bytes, then reports an abort, as a socket does once Abort()

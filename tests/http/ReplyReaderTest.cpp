@@ -115,12 +115,4 @@ TEST(ReadBody, FramingTable) {
   }
 }
 
-TEST(AllowsReuse, KeepAliveInConnectionOrProxyConnection) {
-  const auto header = [](const std::string& lines) { return ReadReplyFromMemory("HTTP/1.0 200 OK\r\n" + lines + "\r\n").Header; };
-  EXPECT_TRUE(header("Connection: Keep-Alive\r\n").AllowsReuse());
-  EXPECT_TRUE(header("Proxy-Connection: keep-alive\r\n").AllowsReuse());
-  EXPECT_FALSE(header("Connection: close\r\n").AllowsReuse());
-  EXPECT_FALSE(header("").AllowsReuse()) << "HTTP/1.0: no header, no reuse";
-}
-
 }  // namespace

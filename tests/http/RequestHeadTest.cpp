@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ExpectedRequest.h"
 #include "http/FormBody.h"
 
 namespace {
@@ -17,16 +18,7 @@ TEST(WriteRequestHead, LinesInTheirOrderWithTheirConditions) {
   request.Authorization = "Basic dTpw";
   request.Cookie = "a=1; b=2";
   EXPECT_EQ(WriteRequestHead(request),
-            "GET /a b?x HTTP/1.0\r\n"
-            "Connection: keep-alive\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\n"
-            "Host: srv:81\r\n"
-            "Accept: text/html, */*\r\n"
-            "Accept-Encoding: identity\r\n"
-            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-            "Authorization: Basic dTpw\r\n"
-            "Cookie: a=1; b=2\r\n"
-            "\r\n");
+            ExpectedRequest("GET /a b?x", "srv:81", NoBody, "Authorization: Basic dTpw\r\nCookie: a=1; b=2\r\n"));
   request.ContentLength = 0;
   request.Authorization.reset();
   request.Cookie.clear();

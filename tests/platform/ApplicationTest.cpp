@@ -1,6 +1,6 @@
 #include "ErrorBoxRecorder.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/Exception.h"
-#include "platform/TApplication.h"
 
 #include <QEvent>
 #include <QTest>
@@ -37,7 +37,7 @@ TEST(ErrorBox, PeriodAddedAfterBytesAboveDot) {
       {"a-", "a-", "'-' sorts before '.'"},
       {"a,", "a,", "',' sorts before '.'"},
       {"what?", "what?.", "'?' sorts after '.'"},
-      {"", "", "empty message stays empty"},
+      {"", "The operation failed without giving a reason.", "an empty message still says something"},
       {"Socket Error # 10061\r\nConnection refused", "Socket Error # 10061\r\nConnection refused.", "multi-line"},
       {"\xE3\x80\x82", "\xE3\x80\x82.", "a high byte sorts after '.'"},
   };

@@ -1,0 +1,81 @@
+#include "http/MemoryConnection.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "http/HttpErrors.h"
+#include "http/SocketErrorText.h"
+#include "http/WakeSignal.h"
+
+class TMemoryConnection : public THttpConnection, public TByteSource {
+public:
+  TMemoryConnection(TMemoryConnector& connector, std::string peer, TWakeSignal& wake)
+      : FConnector(connector), FPeer(std::move(peer)), FWake(wake) {}
+
+  void Send(const char* data, std::size_t size) override {
+    if (FWake.Raised()) throw EIdPostAborted();
+    if (!FInRequest) BeginRequest();
+    FConnector.FRequests.back().append(data, size);
+  }
+
+  TByteSource& Source() override { return *this; }
+
+  std::size_t Receive(char* target, std::size_t capacity, int waitMilliseconds) override {
+    if (FWake.Raised()) throw EIdPostAborted();
+    FInRequest = false;  // the next Send begins the next request
+    const std::size_t left = FPending.size() - FOffset;
+    if (left > 0) {
+      std::size_t count = std::min(capacity, left);
+      if (FConnector.PieceSize > 0) count = std::min(count, FConnector.PieceSize);
+      std::memcpy(target, FPending.data() + FOffset, count);
+      FOffset += count;
+      return count;
+    }
+    if (FPeerClosed) {
+      if (FReset) throw EIdSocketError(SocketErrors::ConnectionReset);
+      return 0;
+    }
+    if (waitMilliseconds >= 0) throw EIdReadTimeout();
+    throw EMemoryServerSilent();
+  }
+
+  // As a socket's peek: bytes still unread count as open, even when the
+  // close follows them.
+  bool StillOpen() const override { return !FPeerClosed || FOffset < FPending.size(); }
+
+private:
+  void BeginRequest() {
+    FInRequest = true;
+    FConnector.FRequests.push_back((FRequestsSent++ == 0 ? "new " + FPeer : std::string("same")) + "\n");
+    // A server that has closed answers nothing more; the request is lost.
+    if (FPeerClosed) return;
+    if (FConnector.FReplies.empty()) {
+      FPeerClosed = true;  // no script left: read the request, close
+      return;
+    }
+    const TMemoryReply reply = std::move(FConnector.FReplies.front());
+    FConnector.FReplies.pop_front();
+    // Unread bytes of an earlier reply stay ahead of this one, as on a wire.
+    FPending.erase(0, FOffset);
+    FOffset = 0;
+    FPending += reply.Bytes;
+    FPeerClosed = !reply.KeepOpen;
+    FReset = reply.Reset;
+  }
+
+  TMemoryConnector& FConnector;
+  std::string FPeer;
+  TWakeSignal& FWake;
+  std::string FPending;
+  std::size_t FOffset = 0;
+  std::size_t FRequestsSent = 0;
+  bool FInRequest = false;
+  bool FPeerClosed = false;
+  bool FReset = false;
+};
+
+std::unique_ptr<THttpConnection> TMemoryConnector::Open(const std::string& host, int port, TWakeSignal& wake) {
+  if (wake.Raised()) throw EIdPostAborted();
+  ++FConnections;
+  return std::make_unique<TMemoryConnection>(*this, host + ":" + std::to_string(port), wake);
+}
