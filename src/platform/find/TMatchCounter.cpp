@@ -1,7 +1,6 @@
 #include "platform/find/TMatchCounter.h"
 
-#include <QMetaObject>
-#include <QObject>
+#include "platform/Delivery.h"
 
 #include <chrono>
 
@@ -12,8 +11,7 @@ constexpr std::chrono::milliseconds HoldPoll{1};
 
 }  // namespace
 
-TMatchCounter::TMatchCounter(QObject* receiver, TCounted onCounted)
-    : FReceiver(receiver), FOnCounted(std::move(onCounted)), FThread([this] { Run(); }) {}
+TMatchCounter::TMatchCounter(TCounted onCounted) : FOnCounted(std::move(onCounted)), FThread([this] { Run(); }) {}
 
 TMatchCounter::~TMatchCounter() {
   {
@@ -23,6 +21,7 @@ TMatchCounter::~TMatchCounter() {
   }
   FChanged.notify_all();
   FThread.join();
+  RemoveQueuedCalls(this);
 }
 
 std::uint64_t TMatchCounter::Start(std::shared_ptr<const char[]> data, std::size_t size, std::shared_ptr<const TShownTextNeedle> needle,
@@ -74,11 +73,8 @@ void TMatchCounter::Run() {
           while (FHolds.load() > 0 && FWanted.load() == request) std::this_thread::sleep_for(HoldPoll);
           return FWanted.load() != request;
         });
-    if (count.Complete && FWanted.load() == request && FReceiver) {
-      QMetaObject::invokeMethod(
-          FReceiver, [onCounted = FOnCounted, request, count] { onCounted(request, count); },
-          Qt::QueuedConnection);
-    }
+    if (count.Complete && FWanted.load() == request)
+      QueueOnInterfaceThread([onCounted = FOnCounted, request, count] { onCounted(request, count); }, this);
     lock.lock();
     FCounting = false;
     FChanged.notify_all();

@@ -3,8 +3,9 @@
 // started with the counter and joined when it goes: a request replaces the
 // one before it, which stops within a step of the count (about a megabyte
 // per searching thread), and the result comes back on the interface thread
-// through the receiver's event queue, tagged with its request's number, so a
-// result that a later request overtook can be told apart.
+// as a queued delivery (Delivery.h, whose lock makes the hand-over plain to
+// ThreadSanitizer), tagged with its request's number, so a result that a
+// later request overtook can be told apart.
 //
 // The count holds the text's bytes while it reads them, so the text may
 // change under it; CancelAndWait() returns once no count reads them.
@@ -20,14 +21,13 @@
 #include <mutex>
 #include <thread>
 
-class QObject;
-
 class TMatchCounter {
 public:
   using TCounted = std::function<void(std::uint64_t request, const TMatchCount& count)>;
 
-  // `onCounted` runs on the receiver's (interface) thread.
-  TMatchCounter(QObject* receiver, TCounted onCounted);
+  // `onCounted` runs on the interface thread; a result not yet run when the
+  // counter goes is dropped.
+  explicit TMatchCounter(TCounted onCounted);
   ~TMatchCounter();
   TMatchCounter(const TMatchCounter&) = delete;
   TMatchCounter& operator=(const TMatchCounter&) = delete;
@@ -57,7 +57,6 @@ public:
 private:
   void Run();
 
-  QObject* FReceiver;  // outlives the counter, which its owner holds
   TCounted FOnCounted;
 
   // The request's number: a count polls it and stops once it changes.

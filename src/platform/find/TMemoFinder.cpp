@@ -18,7 +18,7 @@ constexpr std::size_t MaxMarksInView = 8192;
 }  // namespace
 
 TMemoFinder::TMemoFinder(TMemo& memo, TFindBar& bar)
-    : FMemo(memo), FBar(bar), FCounter(&bar, [this](std::uint64_t request, const TMatchCount& count) {
+    : FMemo(memo), FBar(bar), FCounter([this](std::uint64_t request, const TMatchCount& count) {
         Counted(request, count);
       }) {
   FBar.hide();
@@ -29,6 +29,9 @@ TMemoFinder::TMemoFinder(TMemo& memo, TFindBar& bar)
 }
 
 TMemoFinder::~TMemoFinder() {
+  FBar.OnNeedleChanged = nullptr;
+  FBar.OnMove = nullptr;
+  FBar.OnClose = nullptr;
   FMemo.OnTextChanged = nullptr;
   FMemo.SetMarks(nullptr);
 }

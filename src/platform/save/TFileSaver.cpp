@@ -1,10 +1,10 @@
 #include "platform/save/TFileSaver.h"
 
+#include "platform/Delivery.h"
 #include "platform/ErrorBox.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QProgressDialog>
 #include <QTimerEvent>
 
@@ -32,6 +32,7 @@ TFileSaver::TFileSaver(QWidget* window) : FWindow(window) {}
 TFileSaver::~TFileSaver() {
   // Finishing is the safe end: the thread renames a complete file or removes its own.
   if (FThread.joinable()) FThread.join();
+  RemoveQueuedCalls(this);
 }
 
 void TFileSaver::Start(const QString& target, TByteProducer produce, std::uint64_t total,
@@ -55,7 +56,9 @@ void TFileSaver::Start(const QString& target, TByteProducer produce, std::uint64
     } catch (...) {
       FFailure = std::current_exception();
     }
-    QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
+    // Through the delivery queue, whose lock orders this thread's writes
+    // before the interface thread's reads for ThreadSanitizer too.
+    QueueOnInterfaceThread([this] { Finished(); }, this);
   });
 }
 
