@@ -49,7 +49,11 @@ int TApplication::Run() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-  if (event->type() == QEvent::Show && receiver->isWidgetType()) NoteWindowShown(static_cast<QWidget*>(receiver));
+  // The receiver first: an event posted from another thread goes to a plain
+  // object, and reading its type here, outside Qt, would race the posting
+  // thread's write as ThreadSanitizer sees it (Qt's hand-over lock is not
+  // instrumented).
+  if (receiver->isWidgetType() && event->type() == QEvent::Show) NoteWindowShown(static_cast<QWidget*>(receiver));
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
