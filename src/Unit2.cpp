@@ -6,6 +6,7 @@
 #include "pictures/TPNGObject.h"
 #include "platform/AccessibleWindow.h"
 #include "platform/TFocusCueStyle.h"
+#include "platform/TGraphic.h"
 #include "platform/TImage.h"
 #include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
@@ -53,6 +54,14 @@ constexpr char SaveTextTitle[] = "Save text as";
 constexpr char SavePictureTitle[] = "Save picture as";
 constexpr char SuggestedTextName[] = "reply.txt";
 constexpr char SuggestedPictureStem[] = "reply";
+
+// Creates an empty picture object of one reader class.
+using TReaderFactory = std::unique_ptr<TGraphic> (*)();
+
+template <class TReader>
+std::unique_ptr<TGraphic> CreateReader() {
+  return std::make_unique<TReader>();
+}
 
 // The replies shown as pictures, tried in this order, compared byte for byte
 // (so "gif" in lower case is text). A JPEG counts only in its JFIF form, whose

@@ -6,7 +6,6 @@
 
 #include "platform/TAnchors.h"
 #include "platform/TBusyCursor.h"
-#include "platform/TGraphic.h"
 
 #include <QWidget>
 
@@ -30,14 +29,6 @@ class TValueListEditor;
 
 namespace Ui {
 class TForm1;
-}
-
-// Creates an empty picture object of one reader class.
-using TReaderFactory = std::unique_ptr<TGraphic> (*)();
-
-template <class TReader>
-std::unique_ptr<TGraphic> CreateReader() {
-  return std::make_unique<TReader>();
 }
 
 class TForm1 : public QWidget {

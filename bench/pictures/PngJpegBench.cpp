@@ -1,8 +1,9 @@
 // Decode time of our PNG and JPEG readers against the libraries' own plain
 // decodes, on the same files in the same run:
 // - PNG: ReadPng against libpng's simplified API (png_image_* to RGBA);
-// - JPEG: the first-paint DecodeJpeg against jpeg_read_header +
-//   jpeg_start_decompress + jpeg_read_scanlines to RGB.
+// - JPEG: DecodeJpeg, and the pane's DecodeJpegPart over the whole picture
+//   (32-bit pixels), against jpeg_read_header + jpeg_start_decompress +
+//   jpeg_read_scanlines to RGB.
 // Files: a few from PngSuite, plus large pictures generated here.
 
 #include "pictures/jpeg/JpegDecoder.h"
@@ -108,6 +109,32 @@ void JpegOurs(benchmark::State& state, const Bytes& file) {
   }
 }
 
+// The pane's decode of the whole picture, into one buffer.
+class TWholeSink : public TRowSink {
+public:
+  explicit TWholeSink(const TJpegHeader& header)
+      : FWidth(header.FWidth), FHeight(header.FHeight), FRows(std::size_t{FWidth} * FHeight) {}
+  std::uint32_t Width() const override { return FWidth; }
+  std::uint32_t Height() const override { return FHeight; }
+  std::uint32_t* Row(std::uint32_t y) override { return FRows.data() + std::size_t{y} * FWidth; }
+  void RowsFinished(std::uint32_t) override {}
+  bool StopRequested() const override { return false; }
+  const std::uint32_t* Data() const { return FRows.data(); }
+
+private:
+  std::uint32_t FWidth, FHeight;
+  std::vector<std::uint32_t> FRows;
+};
+
+void JpegPane(benchmark::State& state, const Bytes& file) {
+  const TJpegSource source = LoadJpeg(file);
+  for (auto _ : state) {
+    TWholeSink sink(source.Header());
+    DecodeJpegPart(source, sink);
+    benchmark::DoNotOptimize(sink.Data());
+  }
+}
+
 void JpegReference(benchmark::State& state, const Bytes& file) {
   for (auto _ : state) {
     jpeg_decompress_struct info{};
@@ -148,6 +175,7 @@ int RegisterAll() {
   }
   static const Bytes jpeg = GenerateLargeJpeg();
   benchmark::RegisterBenchmark("Jpeg/ours/generated_4000x3000.jpg", JpegOurs, jpeg)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Jpeg/pane/generated_4000x3000.jpg", JpegPane, jpeg)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Jpeg/reference/generated_4000x3000.jpg", JpegReference, jpeg)
       ->Unit(benchmark::kMillisecond);
   return 0;

@@ -2,19 +2,18 @@
 // The JPEG picture object of the picture pane, over libjpeg in two steps:
 // - at load, the bytes go into a shared, immutable buffer and the header is
 //   read up to the first scan (LoadJpeg); a bad header fails the load;
-// - at the first paint, the pane's copy decodes the picture completely to
-//   24-bit colour (DecodeJpeg) and keeps the rows; later paints draw them.
-// A libjpeg error at that decode is raised from that first paint, after the
-// rows decoded before it (the rest black) have been drawn, so the pane's
-// error box shows it once; later paints draw those rows and raise nothing.
+// - from the first paint on, the pane's copy decodes only the part the pane
+//   can show, on a thread of its own (TPartDecode, DecodeJpegPart), and
+//   draws the rows as they are finished; a larger pane decodes a larger part.
+// A libjpeg error there is raised from the next paint, after the rows
+// decoded before it (the rest black) have been drawn, so the pane's error box
+// shows it once; later paints draw those rows and raise nothing.
 // The pane's copy shares the compressed bytes (reference-counted) and copies
-// any rows already decoded. JPEG pictures are opaque.
+// any part already decoded. JPEG pictures are opaque.
 
-#include "pictures/jpeg/TJpegPixels.h"
+#include "pictures/TPartDecode.h"
 #include "pictures/jpeg/TJpegSource.h"
 #include "platform/TGraphic.h"
-
-#include <QImage>
 
 #include <memory>
 #include <optional>
@@ -27,15 +26,16 @@ public:
   void Draw(QPainter& painter, const QPoint& origin) override;
   std::unique_ptr<TGraphic> Clone() const override;
 
-  // For tests: whether the first-paint decode has run, and the shared bytes.
-  bool Decoded() const { return FDecodeDone; }
+  // For tests: whether the decode of the part asked for has ended (also
+  // after a failure), and the shared bytes.
+  bool Decoded() const { return FPart && FPart->Finished(); }
+  // The part decoded or being decoded (empty before the first paint).
+  QSize DecodedPart() const { return FPart ? FPart->Part() : QSize(); }
   const std::optional<TJpegSource>& Source() const { return FSource; }
 
 private:
-  void TakePixels(TJpegPixels pixels);
+  std::unique_ptr<TPartDecode> MakePartDecode();
 
   std::optional<TJpegSource> FSource;
-  bool FDecodeDone = false;  // also after a decode that failed
-  TJpegPixels FPixels;
-  QImage FImage;  // a view of FPixels
+  std::unique_ptr<TPartDecode> FPart;  // made by the first paint
 };

@@ -1,34 +1,36 @@
 #include "pictures/TPNGObject.h"
 
 #include "pictures/StreamBytes.h"
-#include "pictures/png/PngReader.h"
 
 #include <QPainter>
 
 void TPNGObject::LoadFromStream(TMemoryStream& stream) {
-  Share(std::make_shared<const TPngPicture>(ReadPng(TakeRemainingBytes(stream))));
+  FPart.reset();
+  FSource = LoadPng(TakeRemainingBytes(stream));
 }
 
-int TPNGObject::Width() const { return FPicture ? static_cast<int>(FPicture->FWidth) : 0; }
-int TPNGObject::Height() const { return FPicture ? static_cast<int>(FPicture->FHeight) : 0; }
+int TPNGObject::Width() const { return FSource ? static_cast<int>(FSource->Width()) : 0; }
+int TPNGObject::Height() const { return FSource ? static_cast<int>(FSource->Height()) : 0; }
 
-void TPNGObject::Share(std::shared_ptr<const TPngPicture> picture) {
-  FPicture = std::move(picture);
-  FImage = QImage();
-  if (!FPicture || FPicture->FPixels.empty()) return;
-  // Read-only view: drawing never writes to it, so it never detaches into a
-  // copy of what may be a large picture.
-  FImage = QImage(reinterpret_cast<const uchar*>(FPicture->FPixels.data()), static_cast<int>(FPicture->FWidth),
-                  static_cast<int>(FPicture->FHeight), static_cast<qsizetype>(FPicture->FWidth) * 4,
-                  QImage::Format_ARGB32);
+std::unique_ptr<TPartDecode> TPNGObject::MakePartDecode() {
+  const TPartDecode::TKind kind{.PremultiplyRows = true, .BlackenAfterFailure = false};
+  return std::make_unique<TPartDecode>(
+      QSize(Width(), Height()), kind, [source = *FSource](TRowSink& sink) { DecodePngPart(source, sink); },
+      [this] { Changed(); });
 }
 
 void TPNGObject::Draw(QPainter& painter, const QPoint& origin) {
-  if (!FImage.isNull()) painter.drawImage(origin, FImage);
+  if (!FSource) return;
+  if (!FPart) FPart = MakePartDecode();
+  FPart->Draw(painter, origin);
 }
 
 std::unique_ptr<TGraphic> TPNGObject::Clone() const {
   auto copy = std::make_unique<TPNGObject>();
-  copy->Share(FPicture);
+  copy->FSource = FSource;  // shares the bytes
+  if (FPart && FPart->Finished()) {
+    copy->FPart = copy->MakePartDecode();
+    copy->FPart->CopyFinished(*FPart);
+  }
   return copy;
 }

@@ -1,15 +1,21 @@
 #pragma once
-// The PNG picture object of the picture pane: the whole file is decoded at
-// load (ReadPng) to non-premultiplied ARGB, so tRNS and alpha channels blend
-// over whatever the pane shows beneath when drawn. The pane's copy shares
-// the decoded, immutable pixels.
+// The PNG picture object of the picture pane, in two steps:
+// - at load, the bytes go into a shared, immutable buffer, the header is read
+//   and every chunk is checked up to IEND (LoadPng); a failure fails the load;
+// - from the first paint on, the pane's copy decodes only the part the pane
+//   can show, on a thread of its own (TPartDecode, DecodePngPart), to ARGB,
+//   so tRNS and alpha channels blend over whatever the pane shows beneath;
+//   a larger pane decodes a larger part.
+// Damage inside the compressed data is found only by that decode: it is
+// raised from the next paint, once, and the rows decoded before it stay.
+// The pane's copy shares the bytes and copies any part already decoded.
 
-#include "pictures/png/TPngPicture.h"
+#include "pictures/TPartDecode.h"
+#include "pictures/png/PngReader.h"
 #include "platform/TGraphic.h"
 
-#include <QImage>
-
 #include <memory>
+#include <optional>
 
 class TPNGObject : public TGraphic {
 public:
@@ -19,9 +25,16 @@ public:
   void Draw(QPainter& painter, const QPoint& origin) override;
   std::unique_ptr<TGraphic> Clone() const override;
 
-private:
-  void Share(std::shared_ptr<const TPngPicture> picture);
+  // For tests: whether the decode of the part asked for has ended, and the
+  // shared bytes.
+  bool Decoded() const { return FPart && FPart->Finished(); }
+  // The part decoded or being decoded (empty before the first paint).
+  QSize DecodedPart() const { return FPart ? FPart->Part() : QSize(); }
+  const std::optional<TPngSource>& Source() const { return FSource; }
 
-  std::shared_ptr<const TPngPicture> FPicture;
-  QImage FImage;  // a view of FPicture's pixels
+private:
+  std::unique_ptr<TPartDecode> MakePartDecode();
+
+  std::optional<TPngSource> FSource;
+  std::unique_ptr<TPartDecode> FPart;  // made by the first paint
 };

@@ -49,10 +49,9 @@ int TApplication::Run() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-  // The receiver first: an event posted from another thread goes to a plain
-  // object, and reading its type here, outside Qt, would race the posting
-  // thread's write as ThreadSanitizer sees it (Qt's hand-over lock is not
-  // instrumented).
+  // The widget test first: a delivery wake-up event (made on another thread,
+  // for a target that is no widget) has its type read only under the
+  // queue's lock (IsDeliveryWakeUp), never here.
   if (receiver->isWidgetType() && event->type() == QEvent::Show) NoteWindowShown(static_cast<QWidget*>(receiver));
   try {
     return QApplication::notify(receiver, event);

@@ -103,6 +103,8 @@ TEST_F(PresentationTest, SignatureTable) {
   Deliver(noFrames);
   const QImage empty = form->imgImage->grab().toImage();
   Deliver(AlphaPng());
+  form->imgImage->grab();  // the first paint starts the decode of what it shows
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TPNGObject&>(*form->imgImage->Picture().Graphic()).Decoded(); }, WaitMs));
   const QImage png = form->imgImage->grab().toImage();
   Deliver(noFrames);
   EXPECT_EQ(form->imgImage->grab().toImage(), empty);

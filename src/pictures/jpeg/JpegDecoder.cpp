@@ -26,3 +26,9 @@ TJpegDecodeResult DecodeJpeg(const TJpegSource& source) {
   }
   return result;
 }
+
+void DecodeJpegPart(const TJpegSource& source, TRowSink& sink) {
+  TJpegLibrarySession session(*source.Bytes());
+  session.ReadHeader();
+  if (!session.DecodePart(sink) && !session.Stopped()) throw EJpegLibraryError(session.MessageCode());
+}

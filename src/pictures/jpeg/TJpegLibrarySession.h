@@ -21,6 +21,7 @@
 #include <jpeglib.h>
 
 class TJpegPixels;
+class TRowSink;
 
 class TJpegLibrarySession {
 public:
@@ -39,6 +40,12 @@ public:
   // DecodedRows() rows are complete and MessageCode() says what went wrong.
   bool DecodeInto(TJpegPixels& pixels);
 
+  // After ReadHeader: decodes the sink's part to 32-bit pixels (see
+  // TRowSink.h), reporting rows as they are finished. Returns false on a
+  // libjpeg error; a stop request returns true, with Stopped() set.
+  bool DecodePart(TRowSink& sink);
+  bool Stopped() const { return FErrors.FStopped; }
+
   std::uint32_t DecodedRows() const { return FInfo.output_scanline; }
   int MessageCode() const { return FErrors.FMessageCode; }
 
@@ -46,10 +53,16 @@ public:
     jpeg_error_mgr FBase;  // first, so libjpeg's pointer to it is ours too
     std::jmp_buf FJump;
     int FMessageCode;
+    bool FStopped;
+  };
+  struct TProgress {
+    jpeg_progress_mgr FBase;  // first, as for the error manager
+    TRowSink* FSink;
   };
 
 private:
   std::span<const std::uint8_t> FFile;
   TErrorManager FErrors{};
+  TProgress FProgress{};
   jpeg_decompress_struct FInfo{};
 };

@@ -3,6 +3,8 @@
 // pane on a page of a known background colour, grabbing what it shows, and
 // running deliveries until something holds (bounded).
 
+#include "pictures/TJPEGImage.h"
+#include "pictures/TPNGObject.h"
 #include "platform/Delivery.h"
 #include "platform/TImage.h"
 #include "platform/TMemoryStream.h"
@@ -56,6 +58,22 @@ inline bool DeliverUntil(const std::function<bool()>& done) {
     QCoreApplication::processEvents();
   }
   return true;
+}
+
+// Whether the pane's picture has nothing left to decode: a PNG or JPEG
+// decodes the part the pane shows on a thread of its own, from its first
+// paint on.
+inline bool DecodeEnded(const TGraphic* graphic) {
+  if (const auto* png = dynamic_cast<const TPNGObject*>(graphic)) return png->Decoded();
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic)) return jpeg->Decoded();
+  return true;
+}
+
+// What the pane shows once the decode its paint starts has ended (bounded).
+inline QImage GrabDecoded(TImage& pane) {
+  Grab(pane);
+  DeliverUntil([&] { return DecodeEnded(pane.Picture().Graphic()); });
+  return Grab(pane);
 }
 
 }  // namespace pane_test

@@ -89,7 +89,7 @@ TEST(PicturePane, DrawsEachKindAtNaturalSizeAtTheTopLeft) {
     const std::unique_ptr<TGraphic> loaded = LoadAny(r.kind, r.bytes);
     EXPECT_EQ(QSize(loaded->Width(), loaded->Height()), r.natural) << r.why;
     page.Pane->Picture().Assign(loaded.get());
-    const QImage shown = Grab(*page.Pane);
+    const QImage shown = GrabDecoded(*page.Pane);
     ASSERT_EQ(shown.size(), r.pane) << r.why;
     for (int y = 0; y < r.pane.height(); ++y)
       for (int x = 0; x < r.pane.width(); ++x) {
@@ -106,7 +106,7 @@ TEST(PicturePane, DrawsEachKindAtNaturalSizeAtTheTopLeft) {
 TEST(PicturePane, AssigningNothingEmptiesThePane) {
   TPage page({6, 4});
   page.Pane->Picture().Assign(Load<TPNGObject>(AlphaPng()).get());
-  ASSERT_NE(Grab(*page.Pane).pixelColor(0, 0), Background);
+  ASSERT_NE(GrabDecoded(*page.Pane).pixelColor(0, 0), Background);
   page.Pane->Picture().Assign(nullptr);
   EXPECT_EQ(page.Pane->Picture().Graphic(), nullptr);
   EXPECT_EQ(Grab(*page.Pane).pixelColor(0, 0), Background);
@@ -122,7 +122,7 @@ TEST(PicturePane, JpegDecodesOnceAtTheFirstPaintInThePanesCopy) {
   EXPECT_EQ(copy->Source()->Bytes().get(), loaded->Source()->Bytes().get()) << "compressed bytes shared";
   EXPECT_EQ(loaded->Source()->Bytes().use_count(), 2);
   EXPECT_FALSE(copy->Decoded()) << "nothing decoded before the first paint";
-  const QImage first = Grab(*page.Pane);
+  const QImage first = GrabDecoded(*page.Pane);
   EXPECT_TRUE(copy->Decoded());
   EXPECT_FALSE(loaded->Decoded()) << "the loaded object is never decoded";
   EXPECT_EQ(Grab(*page.Pane), first);
@@ -142,13 +142,16 @@ TEST(PicturePane, BrokenJpegShowsItsErrorOnceAndKeepsWhatWasDecoded) {
   const std::string broken = BrokenScanJpeg();
   page.Pane->Picture().Assign(Load<TJPEGImage>(broken).get());  // the header reads
   const TExpected decoded = DecodedJpegPixels(broken);
-  QImage shown;
+  // The decode runs on its own thread; its failure is raised from the first
+  // paint after it has ended, and from no later one.
+  QImage shown = GrabDecoded(*page.Pane);
   for (int paint = 0; paint < 3; ++paint) {
     shown = Grab(*page.Pane);
     QTest::qWait(1);  // the box opens after the paint, from the event loop
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, 2000));
   QCoreApplication::processEvents();
+  shown = Grab(*page.Pane);
   ASSERT_EQ(boxes.Boxes.size(), 1u) << "once for the picture, not at every paint";
   const std::string& text = boxes.Boxes[0].Text;
   EXPECT_EQ(text.rfind("JPEG エラー #", 0), 0u) << text;

@@ -1,0 +1,27 @@
+#pragma once
+// What the picture pane keeps of a PNG it has loaded (LoadPng, PngReader.h):
+// the file's bytes, shared by the loaded object and the pane's copy, and the
+// picture's size from IHDR. The pane decodes from these bytes (DecodePngPart).
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TPngSource {
+public:
+  using TSharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+  TPngSource(TSharedBytes bytes, std::uint32_t width, std::uint32_t height)
+      : FBytes(std::move(bytes)), FWidth(width), FHeight(height) {}
+
+  const TSharedBytes& Bytes() const { return FBytes; }
+  std::uint32_t Width() const { return FWidth; }
+  std::uint32_t Height() const { return FHeight; }
+
+private:
+  TSharedBytes FBytes;
+  std::uint32_t FWidth;
+  std::uint32_t FHeight;
+};
+
