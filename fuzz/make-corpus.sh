@@ -4,6 +4,9 @@
 # public suites beside the checkout (../shared); JPEG seeds come from the test
 # suite's encoder (the jpeg_seeds program of a fuzz build).
 #   fuzz/make-corpus.sh [BUILD_DIR]   (default build-fuzz)
+# It only writes these seeds: the inputs of past findings (named after their
+# cause) and the finds merged from campaigns (scripts/fuzz.sh --all, named by
+# their SHA-1) stay in the folders beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-fuzz}"

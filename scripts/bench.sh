@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
-#   scripts/bench.sh [http] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [picture_pane] [startup] [text] [long_input] [close]
+#   scripts/bench.sh [http] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [picture_pane] [startup] [text] [long_input] [close] [find_save]
 # The start-up and text benchmarks need a display; without one they run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,7 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS
   -DPROJECT2_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(http hostile_exchange cookies gif gif_pane png_jpeg picture_pane startup text long_input close)
+[ ${#wanted[@]} -gt 0 ] || wanted=(http hostile_exchange cookies gif gif_pane png_jpeg picture_pane startup text long_input close find_save)
 for name in "${wanted[@]}"; do
   echo "== $name"
   case "$name" in
@@ -42,6 +42,9 @@ for name in "${wanted[@]}"; do
       fi ;;
     long_input) build-bench/bench/app/long_input_bench ;;
     close) QT_QPA_PLATFORM=offscreen build-bench/bench/app/close_bench ;;
+    find_save)
+      # Needs some 4 GiB of memory and 2 GiB of disk for the 1 GiB run.
+      QT_QPA_PLATFORM=offscreen build-bench/bench/app/find_save_bench ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

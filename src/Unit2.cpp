@@ -14,12 +14,18 @@
 #include "platform/TScreenFit.h"
 #include "platform/TStringList.h"
 #include "platform/TValueListEditor.h"
+#include "platform/find/TFindBar.h"
+#include "platform/find/TMemoFinder.h"
+#include "platform/save/TFileSaver.h"
 #include "ui_Unit2.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPalette>
+#include <QShortcut>
 
 #include <algorithm>
 #include <array>
@@ -41,6 +47,14 @@ constexpr char TextPaneAccessibleName[] = "Reply text";
 constexpr char PictureAccessibleName[] = "Reply picture, %1 x %2 pixels";
 constexpr char NoPictureAccessibleName[] = "No picture";
 
+// Find and save: keys and menu entries of their own, beside the designed ones.
+constexpr char SaveTextCaption[] = "Save text as\u2026";
+constexpr char SavePictureCaption[] = "Save picture as\u2026";
+constexpr char SaveTextTitle[] = "Save text as";
+constexpr char SavePictureTitle[] = "Save picture as";
+constexpr char SuggestedTextName[] = "reply.txt";
+constexpr char SuggestedPictureStem[] = "reply";
+
 // Creates an empty picture object of one reader class.
 using TReaderFactory = std::unique_ptr<TGraphic> (*)();
 
@@ -61,6 +75,16 @@ const std::array<TPictureKind, 3> PictureKinds = {{
     {std::string_view("\xFF\xD8\xFF\xE0", 4), &CreateReader<TJPEGImage>},
     {std::string_view("\x89PNG", 4), &CreateReader<TPNGObject>},
 }};
+
+// The name offered for a picture, after its kind.
+QString SuggestedPictureName(const std::string& bytes) {
+  static constexpr std::pair<std::string_view, const char*> Extensions[] = {
+      {std::string_view("GIF", 3), ".gif"}, {std::string_view("\xFF\xD8\xFF", 3), ".jpg"}, {std::string_view("\x89PNG", 4), ".png"}};
+  for (const auto& [signature, extension] : Extensions)
+    if (bytes.compare(0, signature.size(), signature) == 0)
+      return QString::fromLatin1(SuggestedPictureStem) + QString::fromLatin1(extension);
+  return QString::fromLatin1(SuggestedPictureStem);
+}
 
 }  // namespace
 
@@ -104,6 +128,30 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   auto* focusCue = new TFocusCueStyle(this);  // the window owns it
   for (QPushButton* button : {btnGet, btnAdd, btnDelete}) button->setStyle(focusCue);
 
+  FFindBar = new TFindBar(tabSource);
+  tabSource->layout()->addWidget(FFindBar);
+  FFinder = std::make_unique<TMemoFinder>(*memoHTML, *FFindBar);
+  FSaver = std::make_unique<TFileSaver>(this);
+  connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] { FindInText(); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { FFinder->Move(true); });
+  connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
+          [this] { FFinder->Move(false); });
+  connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] {
+    if (pageHTML->currentWidget() == tabSource) SaveTextAs();
+  });
+  memoHTML->OnContextMenu = [this](QMenu& menu) {
+    menu.addSeparator();
+    QAction* save = menu.addAction(QString::fromUtf8(SaveTextCaption), this, [this] { SaveTextAs(); });
+    save->setEnabled(memoHTML->Lines().Size() != 0);
+  };
+  imgImage->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(imgImage, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu(imgImage);
+    QAction* save = menu.addAction(QString::fromUtf8(SavePictureCaption), this, [this] { SavePictureAs(); });
+    save->setEnabled(FPictureBytes != nullptr);
+    menu.exec(imgImage->mapToGlobal(at));
+  });
+
   connect(btnGet, &QPushButton::clicked, this, [this] { btnGetClick(nullptr); });
   connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(nullptr); });
   connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(nullptr); });
@@ -112,7 +160,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   FormCreate(nullptr);
 }
 
-TForm1::~TForm1() { FormDestroy(nullptr); }
+TForm1::~TForm1() {
+  FormDestroy(nullptr);
+  // A save under way is finished here, before the window's parts go.
+  FSaver.reset();
+  FFinder.reset();
+}
 
 void TForm1::FormCreate(TObject*) {
   FWorker = std::make_unique<TSampleThread>();
@@ -170,14 +223,41 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   for (const TPictureKind& kind : PictureKinds) TryPicture(kind.Signature, kind.CreateReader);
 
   if (pictureShown) {
+    // Kept as received beside the decoded picture: a copy of the reply.
+    FPictureBytes = std::make_shared<const std::string>(Stream.Memory(), static_cast<std::size_t>(Stream.Size()));
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
     return;
   }
   imgImage->Picture().Assign(nullptr);
+  FPictureBytes.reset();
   // The pane copies the bytes once, into its own form; no copy is made here.
   memoHTML->SetText(std::string_view(Stream.Memory(), static_cast<std::size_t>(Stream.Size())));
   SetActivePage(*pageHTML, tabSource);
+}
+
+void TForm1::FindInText() {
+  SetActivePage(*pageHTML, tabSource);
+  FFinder->Open();
+}
+
+void TForm1::SaveTextAs() {
+  const QString path = ChooseSaveFile(this, QString::fromLatin1(SaveTextTitle), QString::fromLatin1(SuggestedTextName));
+  if (path.isEmpty()) return;
+  // The text as the pane holds it, each break as CR LF; the bytes stay
+  // alive for the save even if a new reply replaces them.
+  const TTextLines& lines = memoHTML->Lines();
+  std::shared_ptr<const char[]> bytes = lines.SharedData();
+  const std::uint64_t total = lines.Size() + (lines.LineCount() - 1);
+  FSaver->Start(path, ProduceCrLfText(bytes.get(), lines.Size()), total, bytes);
+}
+
+void TForm1::SavePictureAs() {
+  if (!FPictureBytes) return;
+  const QString path = ChooseSaveFile(this, QString::fromLatin1(SavePictureTitle), SuggestedPictureName(*FPictureBytes));
+  if (path.isEmpty()) return;
+  const std::shared_ptr<const std::string> bytes = FPictureBytes;
+  FSaver->Start(path, ProduceBytes(bytes->data(), bytes->size()), bytes->size(), bytes);
 }
 
 void TForm1::HandlePostState(TObject*, bool Posting) { FBusyCursor.Show(Posting); }

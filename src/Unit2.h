@@ -10,14 +10,18 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class TFileSaver;
+class TFindBar;
 class TImage;
 class TMemo;
+class TMemoFinder;
 class TMemoryStream;
 class TObject;
 class TSampleThread;
@@ -60,6 +64,14 @@ public:
   // For the stop and for tests: the worker, or null.
   TSampleThread* Worker() const { return FWorker.get(); }
 
+  // Find in the text pane (Ctrl+F), and saving what the panes show.
+  void FindInText();
+  void SaveTextAs();
+  void SavePictureAs();
+  TFindBar* FindBar() const { return FFindBar; }
+  TMemoFinder& Finder() const { return *FFinder; }
+  TFileSaver& Saver() const { return *FSaver; }
+
 protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -73,4 +85,9 @@ private:
   TAnchors FAnchors;
   TBusyCursor FBusyCursor;
   std::unique_ptr<TSampleThread> FWorker;
+  TFindBar* FFindBar = nullptr;  // on tabSource, below the text pane
+  std::unique_ptr<TMemoFinder> FFinder;
+  std::unique_ptr<TFileSaver> FSaver;
+  // The shown picture's bytes as received, for "Save picture as…".
+  std::shared_ptr<const std::string> FPictureBytes;
 };

@@ -5,9 +5,16 @@
 #include "ShownWindowTest.h"
 #include "Unit2.h"
 #include "platform/ErrorBox.h"
+#include "platform/TMemoryStream.h"
 #include "platform/TValueListEditor.h"
+#include "platform/find/TFindBar.h"
+#include "platform/save/TFileSaver.h"
+#include "platform/textview/TMemo.h"
+
+#include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,10 +31,13 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +138,12 @@ bool Iconic(WId window) { return XProperty(window, "WM_STATE").find("Iconic") !=
 class DesktopWindowTest : public ShownWindowTest {
 protected:
   QLineEdit* FocusedEditor() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
+  void Deliver(const std::string& reply) {
+    TMemoryStream stream;
+    stream.Write(reply.data(), reply.size());
+    stream.SetPosition(0);
+    form->HandleReply(nullptr, stream);
+  }
   void FocusCell(int row, int column) {
     form->vledtParam->setFocus(Qt::OtherFocusReason);
     form->vledtParam->setCurrentIndex(form->vledtParam->model()->index(row, column));
@@ -482,6 +498,52 @@ TEST_F(DesktopFaults, EachStaysMended) {
     EXPECT_EQ(r.check(), "") << r.why;
     ShownWindowTest::TearDown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+F from another control, typing, Escape and Ctrl+C, with the window
+// manager handing out the focus: the match ends on the clipboard.
+TEST_F(DesktopWindowTest, FindEscapeAndCopy) {
+  Deliver("first line\nthe needle here\nlast line");
+  form->edtURL->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->edtURL->hasFocus(); }, WaitMs));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->FindBar()->Field(); }, WaitMs));
+  EXPECT_EQ(form->pageHTML->currentWidget(), form->tabSource);
+  QTest::keyClicks(QApplication::focusWidget(), "NEEDLE");
+  EXPECT_EQ(form->FindBar()->Status(), "1 of 1");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->memoHTML; }, WaitMs));
+  QApplication::clipboard()->clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == "needle"; }, WaitMs))
+      << QApplication::clipboard()->text().toStdString();
+}
+
+// A save that fails shows the standard error box with the system's reason,
+// answered as a user would, and leaves nothing in the folder.
+TEST_F(DesktopWindowTest, FailedSaveShowsTheReason) {
+  Deliver("some text");
+  char pattern[] = "/tmp/desktop-save-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  SetSaveFileChooser([&](QWidget*, const QString&, const QString&) {
+    return QString::fromStdString(folder + "/gone/reply.txt");
+  });
+  TBoxAnswerer answerer({TAnswer::Enter});
+  std::optional<bool> saved;
+  form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+  QTest::keyClick(form->memoHTML, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, WaitMs));
+  SetSaveFileChooser({});
+  form->Saver().OnFinished = nullptr;
+  ASSERT_EQ(answerer.Seen.size(), 1u);
+  // The box wraps long lines.
+  const QString text = QString(answerer.Seen[0].Text).replace(u'\n', u' ');
+  EXPECT_TRUE(text.contains(QString::fromLatin1(std::strerror(ENOENT)))) << text.toStdString();
+  EXPECT_EQ(::rmdir(folder.c_str()), 0) << "the folder is left empty";
 }
 
 }  // namespace

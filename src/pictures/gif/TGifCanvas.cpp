@@ -100,14 +100,17 @@ TGifRect TGifCanvas::DrawFrame(std::size_t index) {
 void TGifCanvas::RecordInHistory(std::size_t index) {
   if (index == 0) {
     FHistory.clear();
-    FFirstPassEnd = 0;
+    FSettledEnd = 0;
   } else if (FHaveDrawn && index != FLastDrawn + 1) {
-    // A later pass starts where the second one did, so the pass that just
-    // ended is dropped unless it was the first.
-    if (FFirstPassEnd == 0)
-      FFirstPassEnd = FHistory.size();
-    else
-      FHistory.resize(FFirstPassEnd);
+    // Once the history holds a whole loop, every later pass starts from the
+    // state that loop left, so the pass that just ended is dropped. The
+    // history holds one as soon as it holds the frame the pass restarts at:
+    // a first pass cut short before that frame (by a frame without pixels)
+    // does not, and the second pass is kept as well.
+    if (FSettledEnd != 0)
+      FHistory.resize(FSettledEnd);
+    else if (std::find(FHistory.begin(), FHistory.end(), index) != FHistory.end())
+      FSettledEnd = FHistory.size();
   }
   FHistory.push_back(index);
 }

@@ -27,9 +27,11 @@
 // drawing a frame and then disposing of it sets each pixel either to a fixed
 // colour or leaves it as it was (restore-previous undoes its own drawing), so
 // a whole loop does the same, and a loop applied twice gives what it gave
-// once. The first pass already ends with one whole loop, so every later pass
-// starts from the state the second started from, and the history keeps the
-// first pass and the current one only.
+// once. So once the history ends with one whole loop, every later pass starts
+// from the state that loop left, and the history keeps what led there and the
+// current pass only. The first pass normally ends with a whole loop; one cut
+// short by a frame without pixels before the loop's first frame does not,
+// and then the second pass (the first whole loop) is kept as well.
 //
 // Owned and used by one thread at a time (the interface thread, in the
 // program); it has no lock.
@@ -83,7 +85,8 @@ private:
   TGifRect FSavedRect;  // for "restore previous", in screen coordinates
   std::vector<std::uint32_t> FSavedPixels;
   // The frames drawn since the canvas was last cleared, for Cover, and where
-  // the first pass ends in it (0 while the first pass runs; see above).
+  // the part of it that ends with a whole loop ends (0 until it does; see
+  // above).
   std::vector<std::size_t> FHistory;
-  std::size_t FFirstPassEnd = 0;
+  std::size_t FSettledEnd = 0;
 };

@@ -34,6 +34,8 @@ constexpr char CopyCaption[] = "&Copy";
 constexpr char SelectAllCaption[] = "Select All";
 constexpr qreal RowClipInset = 0.25;
 constexpr qreal CaretWidth = 1;
+// Behind marked ranges (every match of a find): a soft yellow the selection covers.
+const QColor MarkColour(255, 226, 110);
 
 }  // namespace
 
@@ -68,6 +70,12 @@ void TMemo::SetText(std::string_view bytes) {
     QAccessible::updateAccessibility(&changed);
   }
   NotifyCaret();
+  if (OnTextChanged) OnTextChanged();
+}
+
+void TMemo::SetMarks(TMarkedRanges marks) {
+  FMarks = std::move(marks);
+  viewport()->update();
 }
 
 std::string TMemo::Text() const {
@@ -257,6 +265,18 @@ void TMemo::paintEvent(QPaintEvent* event) {
   selected.setBackground(palette().brush(QPalette::Highlight));
   selected.setForeground(palette().brush(QPalette::HighlightedText));
   painter.setPen(palette().color(QPalette::Text));
+  // The marks of the whole screen, looked for once.
+  std::vector<std::pair<std::size_t, std::size_t>> marks;
+  if (FMarks) {
+    std::size_t screenEnd = RowStart(FTop);
+    FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
+      screenEnd = row.Segment.End;
+      return top < viewport()->height();
+    });
+    marks = FMarks(RowStart(FTop), screenEnd + 1);
+  }
+  QTextCharFormat marked;
+  marked.setBackground(MarkColour);
 
   // Row by row, each drawn from its segment's layout with a clip that
   // holds that row's line alone.
@@ -269,6 +289,13 @@ void TMemo::paintEvent(QPaintEvent* event) {
     const QPointF at(TextMargin, top - line.y());
     const TRowSegment& segment = row.Segment;
     QList<QTextLayout::FormatRange> selections;
+    for (const auto& [markStart, markEnd] : marks) {
+      if (markStart >= segment.End || markEnd <= segment.Start) continue;
+      const int from = layout->UnitOf(std::max(markStart, segment.Start));
+      const int to = layout->UnitOf(std::min(markEnd, segment.End));
+      selections.append({from, to - from, marked});
+    }
+    // The selection after the marks, so it shows over them: the current match is the selection.
     if (selectionStart < segment.End && selectionEnd > segment.Start) {
       const int from = layout->UnitOf(std::max(selectionStart, segment.Start));
       const int to = layout->UnitOf(std::min(selectionEnd, segment.End));
@@ -476,6 +503,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
   QAction* all = menu.addAction(QString::fromLatin1(SelectAllCaption), this, [this] { SelectAll(); });
   all->setShortcut(QKeySequence::SelectAll);
   all->setEnabled(FText.Size() != 0);
+  if (OnContextMenu) OnContextMenu(menu);
   menu.exec(event->globalPos());
 }
 

@@ -31,16 +31,24 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
 
+class QMenu;
 class TSelectionMimeData;
 
 class TMemo : public QAbstractScrollArea {
   Q_OBJECT
 
 public:
+  // Byte ranges drawn marked under the text (what a find matched): given a
+  // range of the text, those that overlap it.
+  using TMarkedRanges = std::function<std::vector<std::pair<std::size_t, std::size_t>>(std::size_t from, std::size_t to)>;
+
   explicit TMemo(QWidget* parent = nullptr);
 
   void SetText(std::string_view bytes);
@@ -72,6 +80,13 @@ public:
   // The width rows wrap at.
   qreal TextWidth() const;
   std::size_t TopOffset() { return RowStart(FTop); }
+
+  // Marks drawn over the rows in view; an empty source draws none.
+  void SetMarks(TMarkedRanges marks);
+  // Called after SetText has changed the text.
+  std::function<void()> OnTextChanged;
+  // Adds the owner's entries at the end of the context menu.
+  std::function<void(QMenu& menu)> OnContextMenu;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -137,4 +152,5 @@ private:
   QPointer<TSelectionMimeData> FOffered;
   // Wheel turning not yet scrolled, in angle units times rows per notch.
   int FWheelPending = 0;
+  TMarkedRanges FMarks;
 };

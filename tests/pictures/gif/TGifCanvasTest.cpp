@@ -171,56 +171,93 @@ TEST(GifCanvas, ClearingForANewPassTouchesOnlyWhatWasDrawn) {
 // Growing the viewport must give what a canvas that saw the whole screen
 // from the start shows, wherever the animation stands, also many passes into
 // a loop that restarts after the first frame (the history is trimmed then).
+//
+// 4 x 4: frame 0 fills it green; frame 1 paints the left half red and is
+// restored afterwards; frame 2 paints (1,1) blue, kept; frame 3 clears the
+// right column after it and draws (3,0) white through a transparent rest.
+// Passes: 0 1 2 3, then 1 2 3 again and again.
+TGifPicture LoopAfterFirstFramePicture() {
+  return ReadGif(TGifRecipe()
+                     .Header()
+                     .Screen(4, 4, Palette)
+                     .Image({0, 0, 4, 4, std::vector<std::uint8_t>(16, 1)})
+                     .Looping(0)
+                     .Control(3, 10)
+                     .Image({0, 0, 2, 4, std::vector<std::uint8_t>(8, 0)})
+                     .Control(1, 10)
+                     .Image({1, 1, 1, 1, {2}})
+                     .Control(2, 10, 2)
+                     .Image({3, 0, 1, 4, {3, 2, 2, 2}})
+                     .Data());
+}
+
+// 2 x 2: frame 0 paints (0,0) red; frame 1 has no width, which ends the first
+// pass before the loop's first frame; frame 2 paints (1,1) blue and frame 3
+// (0,1) white, both kept. Passes: 0, then 2 3 again and again, so the first
+// pass holds no whole loop.
+TGifPicture FirstPassCutBeforeLoopPicture() {
+  return ReadGif(TGifRecipe()
+                     .Header()
+                     .Screen(2, 2, Palette)
+                     .Image({0, 0, 1, 1, {0}})
+                     .Image({1, 0, 0, 1, {}})
+                     .Looping(0)
+                     .Image({1, 1, 1, 1, {2}})
+                     .Image({0, 1, 1, 1, {3}})
+                     .Data());
+}
+
 TEST(GifCanvas, CoverComposesTheNewPartAsTheFramesLeftIt) {
-  // 4 x 4: frame 0 fills it green; frame 1 paints the left half red and is
-  // restored afterwards; frame 2 paints (1,1) blue, kept; frame 3 clears the
-  // right column after it and draws (3,0) white through a transparent rest.
-  const TGifPicture picture = ReadGif(TGifRecipe()
-                                          .Header()
-                                          .Screen(4, 4, Palette)
-                                          .Image({0, 0, 4, 4, std::vector<std::uint8_t>(16, 1)})
-                                          .Looping(0)
-                                          .Control(3, 10)
-                                          .Image({0, 0, 2, 4, std::vector<std::uint8_t>(8, 0)})
-                                          .Control(1, 10)
-                                          .Image({1, 1, 1, 1, {2}})
-                                          .Control(2, 10, 2)
-                                          .Image({3, 0, 1, 4, {3, 2, 2, 2}})
-                                          .Data());
-  ASSERT_EQ(picture.FLoopFrameIndex, 1u);
+  const TGifPicture loopAfterFirst = LoopAfterFirstFramePicture();
+  ASSERT_EQ(loopAfterFirst.FLoopFrameIndex, 1u);
+  const TGifPicture cutBeforeLoop = FirstPassCutBeforeLoopPicture();
+  ASSERT_EQ(cutBeforeLoop.FLoopFrameIndex, 2u);
+  ASSERT_EQ(cutBeforeLoop.FFrames.size(), 4u);
+  ASSERT_FALSE(cutBeforeLoop.FFrames[1].HasPixels());
   struct TCase {
     const char* FWhy;
+    const TGifPicture& FPicture;
     std::vector<std::size_t> FDrawn;
+    std::size_t FNext;  // the frame the animation draws after them
   };
   const std::vector<TCase> cases = {
-      {"at the first frame", {0}},
-      {"inside the first pass, on a frame restored afterwards", {0, 1}},
-      {"at the end of the first pass", {0, 1, 2, 3}},
-      {"second pass", {0, 1, 2, 3, 1, 2}},
-      {"third pass, starting", {0, 1, 2, 3, 1, 2, 3, 1}},
-      {"sixth pass, at its end", {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}},
-      {"a new pass from frame 0 after loops", {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 0, 1}},
+      {"at the first frame", loopAfterFirst, {0}, 1},
+      {"inside the first pass, on a frame restored afterwards", loopAfterFirst, {0, 1}, 2},
+      {"at the end of the first pass", loopAfterFirst, {0, 1, 2, 3}, 1},
+      {"second pass", loopAfterFirst, {0, 1, 2, 3, 1, 2}, 3},
+      {"third pass, starting", loopAfterFirst, {0, 1, 2, 3, 1, 2, 3, 1}, 2},
+      {"sixth pass, at its end", loopAfterFirst, {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, 1},
+      {"a new pass from frame 0 after loops", loopAfterFirst, {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 0, 1}, 2},
+      // The second pass is the first whole loop: what it drew must not be
+      // dropped with the passes after it.
+      {"first pass cut before the loop, second pass", cutBeforeLoop, {0, 2, 3}, 2},
+      {"first pass cut before the loop, third pass starting", cutBeforeLoop, {0, 2, 3, 2}, 3},
+      {"first pass cut before the loop, fifth pass", cutBeforeLoop, {0, 2, 3, 2, 3, 2, 3, 2}, 3},
   };
   for (const TCase& c : cases) {
-    TGifCanvas whole(picture);
-    TGifCanvas grown(picture, {0, 0, 1, 1});
+    TGifCanvas whole(c.FPicture);
+    TGifCanvas grown(c.FPicture, {0, 0, 1, 1});
     for (std::size_t frame : c.FDrawn) {
       whole.DrawFrame(frame);
       grown.DrawFrame(frame);
     }
-    EXPECT_TRUE(grown.Cover({0, 0, 4, 4})) << c.FWhy;
+    EXPECT_TRUE(grown.Cover(c.FPicture.Screen())) << c.FWhy;
     EXPECT_EQ(grown.Region(), whole.Region()) << c.FWhy;
     std::vector<std::uint32_t> got(grown.Pixels().begin(), grown.Pixels().end());
     std::vector<std::uint32_t> wanted(whole.Pixels().begin(), whole.Pixels().end());
     EXPECT_EQ(Show(got), Show(wanted)) << c.FWhy;
     // And it goes on like the whole one.
-    whole.DrawFrame(c.FDrawn.back() == 3 ? 1 : c.FDrawn.back() + 1);
-    grown.DrawFrame(c.FDrawn.back() == 3 ? 1 : c.FDrawn.back() + 1);
+    whole.DrawFrame(c.FNext);
+    grown.DrawFrame(c.FNext);
     got.assign(grown.Pixels().begin(), grown.Pixels().end());
     wanted.assign(whole.Pixels().begin(), whole.Pixels().end());
     EXPECT_EQ(Show(got), Show(wanted)) << c.FWhy << ", one frame on";
   }
-  TGifCanvas canvas(picture, {0, 0, 4, 4});
+  // The whole canvas itself shows the loop's drawing kept from pass to pass.
+  TGifCanvas whole(cutBeforeLoop);
+  for (const std::size_t frame : {std::size_t{0}, std::size_t{2}, std::size_t{3}, std::size_t{2}}) whole.DrawFrame(frame);
+  EXPECT_EQ(Show({whole.PixelAt(0, 0), whole.PixelAt(1, 0), whole.PixelAt(0, 1), whole.PixelAt(1, 1)}), "R.WB");
+  TGifCanvas canvas(loopAfterFirst, {0, 0, 4, 4});
   EXPECT_FALSE(canvas.Cover({1, 1, 2, 2})) << "a viewport inside the one covered changes nothing";
 }
 

@@ -1,0 +1,264 @@
+#include "platform/find/TMemoFinder.h"
+
+#include "platform/textview/TMemo.h"
+#include "platform/find/TFindBar.h"
+
+#include <chrono>
+
+namespace {
+
+// A text up to this size is counted at once, within this time; a count that
+// takes longer goes on on the counter's thread.
+constexpr std::size_t CountAtOnceBytes = std::size_t{8} << 20;
+constexpr std::chrono::milliseconds CountAtOnceTime{30};
+// Marks drawn for one screen at most; a text of matches ("aaaa" for "aa")
+// has one for each character.
+constexpr std::size_t MaxMarksInView = 8192;
+
+}  // namespace
+
+TMemoFinder::TMemoFinder(TMemo& memo, TFindBar& bar)
+    : FMemo(memo), FBar(bar), FCounter([this](std::uint64_t request, const TMatchCount& count) {
+        Counted(request, count);
+      }) {
+  FBar.hide();
+  FBar.OnNeedleChanged = [this] { NeedleChanged(); };
+  FBar.OnMove = [this](bool forward) { Move(forward); };
+  FBar.OnClose = [this] { Close(); };
+  FMemo.OnTextChanged = [this] { TextChanged(); };
+}
+
+TMemoFinder::~TMemoFinder() {
+  FBar.OnNeedleChanged = nullptr;
+  FBar.OnMove = nullptr;
+  FBar.OnClose = nullptr;
+  FMemo.OnTextChanged = nullptr;
+  FMemo.SetMarks(nullptr);
+}
+
+const char* TMemoFinder::Data() const { return FMemo.Lines().Data(); }
+std::size_t TMemoFinder::Size() const { return FMemo.Lines().Size(); }
+bool TMemoFinder::IsOpen() const { return !FBar.isHidden(); }
+
+void TMemoFinder::Open() {
+  const bool wasOpen = IsOpen();
+  FBar.show();
+  FBar.FocusField();
+  if (!wasOpen && !FBar.Needle().isEmpty()) NeedleChanged();
+}
+
+void TMemoFinder::Close() {
+  FCounter.Cancel();
+  FCountRequest = 0;
+  FMemo.SetMarks(nullptr);
+  FBar.hide();
+  FMemo.setFocus(Qt::OtherFocusReason);
+}
+
+void TMemoFinder::NeedleChanged() {
+  // A needle that only grew at its end matches nowhere the shorter one did not.
+  const bool grew = FNeedle && FBar.MatchCase() == FNeedle->MatchCase() && FBar.Needle().startsWith(FNeedleText);
+  if (!grew) FNoMatch = {};
+  FNeedleText = FBar.Needle();
+  FNeedle = std::make_shared<const TShownTextNeedle>(FBar.Needle(), FBar.MatchCase());
+  FTotal.reset();
+  FIndex.reset();
+  FCounter.Cancel();
+  FCountRequest = 0;
+  if (FNeedle->Empty()) {
+    FCurrent.reset();
+    FWrapped = 0;
+    FMemo.SetMarks(nullptr);
+    FBar.SetStatus(QString(), false);
+    return;
+  }
+  const TMatchCounter::THold hold(FCounter);
+  // From the current match, so that a longer needle stays on it; else from the caret.
+  const std::size_t origin = FCurrent ? FCurrent->Start : FMemo.SelectionStart();
+  std::optional<TTextMatch> found = FirstIn(origin, Size());
+  int wrapped = 0;
+  if (!found && origin > 0) {
+    found = FirstIn(0, origin);
+    wrapped = found ? 1 : 0;
+  }
+  // The first match is known as such where nothing before it needs a long look.
+  if (found && !wrapped && origin <= CountAtOnceBytes &&
+      FirstIn(0, std::min(found->Start, origin)) == std::nullopt)
+    FIndex = 1;
+  if (found && wrapped) FIndex = 1;
+  const auto needle = FNeedle;
+  FMemo.SetMarks([this, needle](std::size_t from, std::size_t to) {
+    std::vector<std::pair<std::size_t, std::size_t>> marks;
+    for (const TTextMatch& m : MatchesOverlapping(Data(), Size(), *needle, from, to, MaxMarksInView))
+      marks.emplace_back(m.Start, m.End);
+    return marks;
+  });
+  Show(found, wrapped);
+  StartCount();
+}
+
+void TMemoFinder::NoMatchIn(std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  if (FNoMatch.From < FNoMatch.To && from <= FNoMatch.To && to >= FNoMatch.From) {
+    FNoMatch = {std::min(from, FNoMatch.From), std::max(to, FNoMatch.To)};
+  } else if (to - from > FNoMatch.To - FNoMatch.From) {
+    FNoMatch = {from, to};
+  }
+}
+
+std::optional<TTextMatch> TMemoFinder::FirstIn(std::size_t from, std::size_t to) {
+  const TKnownEmpty skip = FNoMatch;
+  std::optional<TTextMatch> found;
+  if (from < skip.From || from >= skip.To) {
+    found = FindFirstMatch(Data(), Size(), *FNeedle, from, skip.From > from ? std::min(to, skip.From) : to);
+    NoMatchIn(from, found ? found->Start : (skip.From > from ? std::min(to, skip.From) : to));
+  }
+  if (!found && skip.From < skip.To && skip.To < to && std::max(from, skip.From) < skip.To) {
+    found = FindFirstMatch(Data(), Size(), *FNeedle, skip.To, to);
+    NoMatchIn(skip.To, found ? found->Start : to);
+  }
+  return found;
+}
+
+std::optional<TTextMatch> TMemoFinder::LastIn(std::size_t from, std::size_t to) {
+  const TKnownEmpty skip = FNoMatch;
+  std::optional<TTextMatch> found;
+  if (to > skip.To || to <= skip.From) {
+    const std::size_t low = skip.To < to && skip.To > from ? skip.To : from;
+    found = FindLastMatch(Data(), Size(), *FNeedle, low, to);
+    NoMatchIn(found ? found->Start + 1 : low, to);
+  }
+  if (!found && skip.From < skip.To && skip.From > from && std::min(to, skip.To) > skip.From) {
+    found = FindLastMatch(Data(), Size(), *FNeedle, from, skip.From);
+    NoMatchIn(found ? found->Start + 1 : from, skip.From);
+  }
+  return found;
+}
+
+void TMemoFinder::Move(bool forward) {
+  if (!FNeedle || FNeedle->Empty()) return;
+  // A selection the user made elsewhere since is where the search goes on from.
+  if (FCurrent && (FMemo.SelectionStart() != FCurrent->Start || FMemo.SelectionEnd() != FCurrent->End)) {
+    FCurrent.reset();
+    FIndex.reset();
+    FIndexBase = TIndexBase::Split;
+    FMovesSinceCount = 0;
+  }
+  const std::size_t size = Size();
+  std::optional<TTextMatch> found;
+  int wrapped = 0;
+  const TMatchCounter::THold hold(FCounter);
+  if (forward) {
+    const std::size_t from = FCurrent ? FCurrent->Start + 1 : FMemo.SelectionStart();
+    found = FirstIn(from, size);
+    if (!found && from > 0) {
+      found = FirstIn(0, from);
+      wrapped = found ? 1 : 0;
+    }
+  } else {
+    const std::size_t before = FCurrent ? FCurrent->Start : FMemo.SelectionStart();
+    found = LastIn(0, before);
+    if (!found) {
+      found = LastIn(before, size);
+      wrapped = found ? -1 : 0;
+    }
+  }
+  const bool hadCurrent = FCurrent.has_value();
+  if (found && hadCurrent) {
+    if (wrapped == 1) {
+      FIndex = 1;
+      FIndexBase = TIndexBase::Start;
+      FMovesSinceCount = 0;
+    } else if (wrapped == -1) {
+      FIndex = FTotal;
+      FIndexBase = TIndexBase::End;
+      FMovesSinceCount = 0;
+    } else {
+      if (FIndex) FIndex = *FIndex + (forward ? 1 : 0) - (forward ? 0 : 1);
+      FMovesSinceCount += forward ? 1 : -1;
+    }
+  } else if (found && wrapped == 1) {
+    FIndex = 1;
+  }
+  Show(found, wrapped);
+  // Found from the caret: where it stands among the matches is counted again.
+  if (found && !hadCurrent) StartCount();
+}
+
+void TMemoFinder::Show(std::optional<TTextMatch> match, int wrapped) {
+  FCurrent = match;
+  FWrapped = wrapped;
+  if (match) FMemo.Select(match->Start, match->End);
+  FMemo.viewport()->update();
+  ShowStatus();
+}
+
+void TMemoFinder::ShowStatus() {
+  if (!FNeedle || FNeedle->Empty()) {
+    FBar.SetStatus(QString(), false);
+    return;
+  }
+  if (!FCurrent) {
+    FBar.SetStatus(QString::fromLatin1(NoMatchText), true);
+    return;
+  }
+  const QString index = FIndex ? QString::number(*FIndex) : QString::fromLatin1(UnknownIndex);
+  QString text = FTotal ? QString::fromLatin1(CountText).arg(index).arg(*FTotal)
+                        : QString::fromUtf8(CountingText).arg(index);
+  if (FWrapped == 1) text = QString::fromLatin1(WrappedToStartText).arg(text);
+  if (FWrapped == -1) text = QString::fromLatin1(WrappedToEndText).arg(text);
+  FBar.SetStatus(text, false);
+}
+
+void TMemoFinder::StartCount() {
+  FCounter.Cancel();
+  FCountRequest = 0;
+  FIndexBase = TIndexBase::Split;
+  FMovesSinceCount = 0;
+  if (!FCurrent) return;
+  const std::size_t split = FCurrent->Start;
+  if (Size() <= CountAtOnceBytes) {
+    const auto deadline = std::chrono::steady_clock::now() + CountAtOnceTime;
+    const TMatchCount count = CountMatches(Data(), Size(), *FNeedle, split,
+                                           [deadline] { return std::chrono::steady_clock::now() > deadline; });
+    if (count.Complete) {
+      FTotal = count.Total;
+      FIndex = count.Before + 1;
+      ShowStatus();
+      return;
+    }
+  }
+  FCountRequest = FCounter.Start(FMemo.Lines().SharedData(), Size(), FNeedle, split);
+  ShowStatus();
+}
+
+void TMemoFinder::Counted(std::uint64_t request, const TMatchCount& count) {
+  if (request != FCountRequest) return;
+  FCountRequest = 0;
+  FTotal = count.Total;
+  switch (FIndexBase) {
+    case TIndexBase::Split:
+      FIndex = static_cast<std::uint64_t>(static_cast<long long>(count.Before + 1) + FMovesSinceCount);
+      break;
+    case TIndexBase::Start: FIndex = static_cast<std::uint64_t>(1 + FMovesSinceCount); break;
+    case TIndexBase::End:
+      FIndex = static_cast<std::uint64_t>(static_cast<long long>(count.Total) + FMovesSinceCount);
+      break;
+  }
+  if (!FCurrent) FIndex.reset();
+  ShowStatus();
+}
+
+void TMemoFinder::TextChanged() {
+  FNoMatch = {};
+  // The count holds the old bytes until it notices.
+  FCounter.Cancel();
+  FCountRequest = 0;
+  FCurrent.reset();
+  FTotal.reset();
+  FIndex.reset();
+  if (IsOpen())
+    NeedleChanged();
+  else
+    FMemo.SetMarks(nullptr);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Find in a text pane: ties a find bar to a memo. Typing searches from the
+// caret (from the current match while one is shown, so a longer needle stays
+// on it); a move goes to the next or previous match and wraps at the text's
+// ends, saying so. The current match is the memo's selection, so closing the
+// bar leaves it selected for Ctrl+C; every match in view is drawn marked.
+//
+// The count: a small text is counted at once; a large one on the counter's
+// thread, showing "of many…" until it is known. A new needle cancels it.
+// What the count is known for stays known over moves: each move adds or
+// takes one, a wrap starts again from the first or last.
+
+#include "platform/find/ShownTextSearch.h"
+#include "platform/find/TMatchCounter.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class TFindBar;
+class TMemo;
+
+class TMemoFinder {
+public:
+  static constexpr char CountText[] = "%1 of %2";
+  static constexpr char CountingText[] = "%1 of many\u2026";
+  static constexpr char UnknownIndex[] = "?";
+  static constexpr char NoMatchText[] = "No match";
+  static constexpr char WrappedToStartText[] = "%1, wrapped to the start";
+  static constexpr char WrappedToEndText[] = "%1, wrapped to the end";
+
+  TMemoFinder(TMemo& memo, TFindBar& bar);
+  ~TMemoFinder();
+
+  bool IsOpen() const;
+  void Open();
+  void Close();
+  void Move(bool forward);
+
+  std::optional<TTextMatch> Current() const { return FCurrent; }
+  // For tests: whether the count under way has reported.
+  bool Counting() const { return FCountRequest != 0; }
+
+private:
+  // Where the known index counts from while a count runs.
+  enum class TIndexBase { Split, Start, End };
+
+  // Where no match of the needle starts, as far as searches have shown:
+  // searches pass over it, and it stays while the needle only grows, so a
+  // word typed a key at a time, and a move that wraps, scan each byte once.
+  struct TKnownEmpty {
+    std::size_t From = 0, To = 0;
+  };
+  std::optional<TTextMatch> FirstIn(std::size_t from, std::size_t to);
+  std::optional<TTextMatch> LastIn(std::size_t from, std::size_t to);
+  void NoMatchIn(std::size_t from, std::size_t to);
+
+  void NeedleChanged();
+  void Show(std::optional<TTextMatch> match, int wrapped);
+  void ShowStatus();
+  void StartCount();
+  void Counted(std::uint64_t request, const TMatchCount& count);
+  void TextChanged();
+  std::size_t Size() const;
+  const char* Data() const;
+
+  TMemo& FMemo;
+  TFindBar& FBar;
+  std::shared_ptr<const TShownTextNeedle> FNeedle;
+  QString FNeedleText;
+  TKnownEmpty FNoMatch;
+  std::optional<TTextMatch> FCurrent;
+  // 0 none; 1 wrapped to the start; -1 to the end.
+  int FWrapped = 0;
+  std::optional<std::uint64_t> FTotal, FIndex;
+  std::uint64_t FCountRequest = 0;
+  TIndexBase FIndexBase = TIndexBase::Split;
+  long long FMovesSinceCount = 0;
+  TMatchCounter FCounter;
+};

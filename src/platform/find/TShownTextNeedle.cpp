@@ -1,0 +1,192 @@
+#include "platform/find/TShownTextNeedle.h"
+
+#include "platform/textview/ShownCharacters.h"
+
+#include <QChar>
+#include <QList>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+// Case exists in the first two planes only (Latin to Adlam).
+constexpr char32_t LastCasedCodePoint = 0x1FFFF;
+constexpr unsigned char AsciiCaseBit = 0x20;
+
+bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char32_t FoldCase(char32_t c) {
+  if (c < 0x80) return IsAsciiLetter(c) ? (c | AsciiCaseBit) : c;
+  return QChar::toCaseFolded(c);
+}
+
+// For each folded code point, the other code points that fold to it: "k" has
+// "K" and the Kelvin sign, "s" has "S" and the long s. Made once, on the
+// first search that ignores case.
+const std::unordered_map<char32_t, std::vector<char32_t>>& FoldClasses() {
+  static const auto classes = [] {
+    std::unordered_map<char32_t, std::vector<char32_t>> made;
+    for (char32_t c = 0; c <= LastCasedCodePoint; ++c) {
+      if (QChar::isSurrogate(c)) continue;
+      const char32_t folded = FoldCase(c);
+      if (folded != c) made[folded].push_back(c);
+    }
+    return made;
+  }();
+  return classes;
+}
+
+// The code points that compare equal to `c`.
+std::vector<char32_t> CodePointsLike(char32_t c, bool matchCase) {
+  if (matchCase) return {c};
+  const char32_t folded = FoldCase(c);
+  std::vector<char32_t> like{folded};
+  const auto& classes = FoldClasses();
+  if (const auto found = classes.find(folded); found != classes.end())
+    like.insert(like.end(), found->second.begin(), found->second.end());
+  return like;
+}
+
+// The bytes that show as `c` on their own, as Windows-1252 characters.
+const std::unordered_map<char32_t, std::vector<unsigned char>>& Windows1252Bytes() {
+  static const auto bytes = [] {
+    std::unordered_map<char32_t, std::vector<unsigned char>> made;
+    for (unsigned value = 0x80; value <= 0xFF; ++value) {
+      const auto byte = static_cast<unsigned char>(value);
+      made[DecodeShownCharacter(&byte, 1).CodePoint].push_back(byte);
+    }
+    return made;
+  }();
+  return bytes;
+}
+
+unsigned char Utf8LeadByte(char32_t c) {
+  if (c < 0x80) return static_cast<unsigned char>(c);
+  if (c < 0x800) return static_cast<unsigned char>(0xC0 | (c >> 6));
+  if (c < 0x10000) return static_cast<unsigned char>(0xE0 | (c >> 12));
+  return static_cast<unsigned char>(0xF0 | (c >> 18));
+}
+
+// The needle's characters, each line break as one LF.
+std::vector<char32_t> NeedleCharacters(const QString& needle) {
+  QString uniform;
+  uniform.reserve(needle.size());
+  for (qsizetype i = 0; i < needle.size(); ++i) {
+    if (needle[i] == u'\r') {
+      uniform += u'\n';
+      if (i + 1 < needle.size() && needle[i + 1] == u'\n') ++i;
+    } else {
+      uniform += needle[i];
+    }
+  }
+  std::vector<char32_t> characters;
+  for (const uint c : uniform.toUcs4()) characters.push_back(static_cast<char32_t>(c));
+  return characters;
+}
+
+}  // namespace
+
+TShownTextNeedle::TShownTextNeedle(const QString& needle, bool matchCase) : FMatchCase(matchCase) {
+  const std::vector<char32_t> characters = NeedleCharacters(needle);
+  FCharacters.reserve(characters.size());
+  for (char32_t c : characters) FCharacters.push_back({Compared(c)});
+  if (!FCharacters.empty()) ChooseAnchor(characters);
+}
+
+char32_t TShownTextNeedle::Compared(char32_t shown) const { return FMatchCase ? shown : FoldCase(shown); }
+
+void TShownTextNeedle::ChooseAnchor(const std::vector<char32_t>& characters) {
+  // Only ASCII can show an ASCII character, unless another code point folds
+  // to it (the Kelvin sign to "k"): such a letter breaks the run.
+  const auto onlyAscii = [this](char32_t c) {
+    if (c >= 0x80) return false;
+    if (FMatchCase || !IsAsciiLetter(c)) return true;
+    const std::vector<char32_t> like = CodePointsLike(c, false);
+    return std::all_of(like.begin(), like.end(), [](char32_t l) { return l < 0x80; });
+  };
+  std::size_t bestStart = 0, bestLength = 0;
+  for (std::size_t i = 0; i < characters.size();) {
+    if (!onlyAscii(characters[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < characters.size() && onlyAscii(characters[end])) ++end;
+    if (end - i > bestLength) {
+      bestStart = i;
+      bestLength = end - i;
+    }
+    i = end;
+  }
+  if (bestLength == 0) {
+    for (char32_t like : CodePointsLike(characters[0], FMatchCase)) {
+      if (QChar::isSurrogate(like)) continue;
+      FFirstBytes.push_back(Utf8LeadByte(like));
+      const auto& single = Windows1252Bytes();
+      if (const auto found = single.find(like); found != single.end())
+        FFirstBytes.insert(FFirstBytes.end(), found->second.begin(), found->second.end());
+    }
+    std::sort(FFirstBytes.begin(), FFirstBytes.end());
+    FFirstBytes.erase(std::unique(FFirstBytes.begin(), FFirstBytes.end()), FFirstBytes.end());
+    return;
+  }
+  FAnchor.FirstCharacter = bestStart;
+  FAnchor.Length = bestLength;
+  for (std::size_t i = 0; i < bestLength; ++i) {
+    const char32_t c = characters[bestStart + i];
+    const bool folded = !FMatchCase && IsAsciiLetter(c);
+    FAnchor.Bytes.push_back(static_cast<unsigned char>(folded ? (c | AsciiCaseBit) : c));
+    FAnchor.CaseBits.push_back(folded ? AsciiCaseBit : 0);
+  }
+  // A run of one repeated byte ("aaaa") in a text of it would pass a probe
+  // of its first and last bytes everywhere; the first byte that differs
+  // lets through only what has the run's shape.
+  std::size_t differs = bestLength - 1;
+  for (std::size_t i = 1; i < bestLength; ++i) {
+    if (FAnchor.Bytes[i] != FAnchor.Bytes[0]) {
+      differs = i;
+      break;
+    }
+  }
+  FAnchor.Probe[0] = 0;
+  FAnchor.Probe[1] = differs;
+  FAnchor.Probe[2] = bestLength - 1;
+}
+
+std::size_t TShownTextNeedle::MatchEnd(const char* data, std::size_t size, std::size_t start) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  std::size_t at = start;
+  for (const TNeedleCharacter& wanted : FCharacters) {
+    if (at >= size) return NoMatch;
+    const unsigned char lead = bytes[at];
+    if (lead < 0x80) {
+      if (Compared(lead) != wanted.Wanted) return NoMatch;
+      ++at;
+      continue;
+    }
+    const TShownCharacter shown = DecodeShownCharacter(bytes + at, size - at);
+    if (Compared(shown.CodePoint) != wanted.Wanted) return NoMatch;
+    at += shown.Length;
+  }
+  return at;
+}
+
+bool IsShownCharacterStart(const char* data, std::size_t size, std::size_t offset) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  if (offset >= size || !IsContinuationByte(bytes[offset])) return true;
+  // Inside a sequence only if a lead at most three bytes back starts a valid
+  // one that reaches this byte.
+  for (std::size_t back = 1; back <= 3 && back <= offset; ++back) {
+    const unsigned char before = bytes[offset - back];
+    if (IsContinuationByte(before)) continue;
+    return DecodeShownCharacter(bytes + offset - back, size - (offset - back)).Length <= back;
+  }
+  return true;
+}
+
+std::size_t PreviousShownCharacterStart(const char* data, std::size_t size, std::size_t offset) {
+  for (std::size_t back = 1; back <= TShownTextNeedle::MaxBytesPerCharacter && back <= offset; ++back)
+    if (IsShownCharacterStart(data, size, offset - back)) return offset - back;
+  return offset - 1;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// What the find field looks for, made ready for a search over a text view's
+// bytes. The view shows each byte run as characters (a valid UTF-8 sequence
+// as its character, any other byte as its Windows-1252 character), so one
+// character of the needle may stand for several byte forms: "ü" is C3 BC or
+// FC, "€" is E2 82 AC or 80. A match is a run of shown characters starting at
+// a character start whose characters equal the needle's, letter case ignored
+// unless asked for (Unicode simple case folding: every script with case, one
+// code point for one). Line breaks in the needle (CR LF, CR, LF) are the LF
+// the view holds.
+//
+// The search does not decode the whole text: it looks for an anchor first,
+// at memory speed, and decodes only where the anchor is. The anchor is the
+// longest run of needle characters that only ASCII bytes can show (ASCII is
+// never part of a longer sequence, and a letter's other case is one bit
+// away); a needle without one anchors on the byte forms of its first
+// character.
+
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+struct TTextMatch {
+  std::size_t Start = 0, End = 0;  // byte offsets into the text; End is past the match
+  bool operator==(const TTextMatch&) const = default;
+};
+
+class TShownTextNeedle {
+public:
+  static constexpr std::size_t NoMatch = static_cast<std::size_t>(-1);
+  static constexpr std::size_t MaxBytesPerCharacter = 4;
+
+  TShownTextNeedle(const QString& needle, bool matchCase);
+
+  bool Empty() const { return FCharacters.empty(); }
+  bool MatchCase() const { return FMatchCase; }
+  std::size_t CharacterCount() const { return FCharacters.size(); }
+  // The fewest and most bytes a match can take.
+  std::size_t MinBytes() const { return FCharacters.size(); }
+  std::size_t MaxBytes() const { return FCharacters.size() * MaxBytesPerCharacter; }
+
+  // The end of the match starting at `start`, which must be a character
+  // start, or NoMatch.
+  std::size_t MatchEnd(const char* data, std::size_t size, std::size_t start) const;
+
+  // The anchor (see above). RunLength is 0 when the needle has no ASCII run.
+  struct TAnchorRun {
+    std::size_t FirstCharacter = 0;  // characters of the needle before the run
+    std::size_t Length = 0;          // characters, which are bytes too
+    std::vector<unsigned char> Bytes;     // lower case where case is ignored
+    std::vector<unsigned char> CaseBits;  // 0x20 for a letter whose case is ignored, else 0
+    // Three positions of the run checked sixteen at a time before the run is
+    // compared: the first byte, the first that differs from it, the last.
+    std::size_t Probe[3] = {0, 0, 0};
+  };
+  const TAnchorRun& Anchor() const { return FAnchor; }
+  // Without a run: which bytes can start the first character's forms.
+  const std::vector<unsigned char>& FirstBytes() const { return FFirstBytes; }
+
+private:
+  struct TNeedleCharacter {
+    char32_t Wanted;  // case folded unless case matters
+  };
+
+  char32_t Compared(char32_t shown) const;
+  void ChooseAnchor(const std::vector<char32_t>& characters);
+
+  bool FMatchCase;
+  std::vector<TNeedleCharacter> FCharacters;
+  TAnchorRun FAnchor;
+  std::vector<unsigned char> FFirstBytes;
+};
+
+// Whether `offset` starts a shown character of the text (a byte inside a
+// valid UTF-8 sequence does not; any other byte does).
+bool IsShownCharacterStart(const char* data, std::size_t size, std::size_t offset);
+// The start of the shown character that ends at `offset`, a character start > 0.
+std::size_t PreviousShownCharacterStart(const char* data, std::size_t size, std::size_t offset);

@@ -1,0 +1,383 @@
+// Find in the reply and saving it, through the window: the find bar's
+// table of moves, its room, keys and count, what a screen reader hears, and
+// saves of the text and of the picture that succeed or fail.
+
+#include "../platform/ErrorBoxRecorder.h"
+#include "PictureFixtures.h"
+#include "ShownWindowTest.h"
+#include "Unit2.h"
+#include "platform/TMemoryStream.h"
+#include "platform/find/TFindBar.h"
+#include "platform/find/TMemoFinder.h"
+#include "platform/save/TFileSaver.h"
+#include "platform/textview/TMemo.h"
+#include "platform/textview/TextSegments.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace picture_fixtures;
+constexpr int WaitMs = 10000;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t EntriesIn(const std::string& folder) {
+  std::size_t n = 0;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+class FindSaveTest : public ShownWindowTest {
+protected:
+  void Deliver(const std::string& reply) {
+    TMemoryStream stream;
+    stream.Write(reply.data(), reply.size());
+    stream.SetPosition(0);
+    form->HandleReply(nullptr, stream);
+  }
+  void Type(const QString& needle) {
+    QLineEdit* field = form->FindBar()->Field();
+    field->clear();
+    // A line break cannot be typed into the field, and the test's keyboard
+    // types ASCII only: the rest comes in pasted.
+    if (std::any_of(needle.begin(), needle.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() > 0x7E; }))
+      field->setText(needle);
+    else
+      QTest::keyClicks(field, needle);
+  }
+  QString Status() const { return form->FindBar()->Status(); }
+  std::pair<std::size_t, std::size_t> Selection() const {
+    return {form->memoHTML->SelectionStart(), form->memoHTML->SelectionEnd()};
+  }
+  bool WaitForCount() {
+    return QTest::qWaitFor([&] { return !form->Finder().Counting(); }, WaitMs);
+  }
+  std::string MakeFolder() {
+    char pattern[] = "/tmp/findsave-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made ? made : "";
+  }
+  bool SaveTextTo(const QString& path) {
+    SetSaveFileChooser([path](QWidget*, const QString&, const QString&) { return path; });
+    std::optional<bool> saved;
+    form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+    form->SaveTextAs();
+    const bool ended = QTest::qWaitFor([&] { return saved.has_value(); }, WaitMs);
+    SetSaveFileChooser({});
+    form->Saver().OnFinished = nullptr;
+    return ended && *saved;
+  }
+
+  TErrorBoxRecorder boxes;
+};
+
+// Each row: the reply, the needle, the case setting, the moves after typing
+// (> next, < previous), and the selection and status wanted after them.
+TEST_F(FindSaveTest, MovesTable) {
+  struct Row {
+    std::string text;
+    QString needle;
+    bool matchCase;
+    std::string moves;
+    std::size_t start, end;
+    QString status;
+    const char* why;
+  };
+  const std::string overPiece = std::string(PieceBytes - 2, 'x') + "needle" + std::string(10, 'x');
+  std::string wrappedLine;
+  for (int i = 0; i < 200; ++i) wrappedLine += "word ";
+  wrappedLine += "target";
+  const Row rows[] = {
+      {"one two one", u"one"_qs, false, "", 0, 3, u"1 of 2"_qs, "typing finds the first from the caret"},
+      {"one two one", u"one"_qs, false, ">", 8, 11, u"2 of 2"_qs, "Enter goes to the next"},
+      {"one two one", u"one"_qs, false, ">>", 0, 3, u"1 of 2, wrapped to the start"_qs, "and wraps at the end, saying so"},
+      {"one two one", u"one"_qs, false, "<", 8, 11, u"2 of 2, wrapped to the end"_qs, "back from the first wraps to the last"},
+      {"One two one", u"one"_qs, true, "", 8, 11, u"1 of 1"_qs, "Match case"},
+      {"One two one", u"ONE"_qs, false, ">", 8, 11, u"2 of 2"_qs, "case ignored by default"},
+      {"ab\r\ncd", u"b\r\ncd"_qs, false, "", 1, 5, u"1 of 1"_qs, "a match over a line break held as LF"},
+      {overPiece, u"needle"_qs, false, "", PieceBytes - 2, PieceBytes + 4, u"1 of 1"_qs, "a match over a 2 KiB piece"},
+      {"Gr\xfc\xdf Gr\xc3\xbc\xc3\x9f", u"grüß"_qs, false, ">", 5, 11, u"2 of 2"_qs, "Windows-1252 and UTF-8 bytes alike"},
+      {wrappedLine, u"target"_qs, false, "", 1000, 1006, u"1 of 1"_qs, "a match in a wrapped row"},
+      {"abc", u"x"_qs, false, ">", 0, 0, u"No match"_qs, "nothing found"},
+      {"aaaa", u"aa"_qs, false, ">>", 2, 4, u"3 of 3"_qs, "overlapping matches"},
+      {"one two one one", u"one"_qs, false, ">><", 8, 11, u"2 of 3"_qs, "back after forward: passed-over text is no gap"},
+      {"one two one one", u"one"_qs, false, "<<>", 12, 15, u"3 of 3"_qs, "forward after a wrap to the end"},
+      {"x one", u"one"_qs, false, ">>>", 2, 5, u"1 of 1, wrapped to the start"_qs, "one match, wrapped each time"},
+  };
+  for (const Row& r : rows) {
+    Deliver("\x01");  // a different text first, so each row starts from the caret at 0
+    Deliver(r.text);
+    form->FindBar()->Field()->clear();
+    form->FindInText();
+    form->FindBar()->MatchCaseBox()->setChecked(r.matchCase);
+    Type(r.needle);
+    for (char move : r.moves) QTest::keyClick(form->FindBar()->Field(), Qt::Key_Return, move == '<' ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_EQ(Selection(), std::make_pair(r.start, r.end)) << r.why;
+    EXPECT_EQ(Status().toStdString(), r.status.toStdString()) << r.why;
+    if (r.end > r.start) {
+      EXPECT_FALSE(form->memoHTML->CharacterRect(r.start).isEmpty()) << r.why << ": in view";
+    }
+    QTest::keyClick(form->FindBar()->Field(), Qt::Key_Escape);
+  }
+}
+
+TEST_F(FindSaveTest, BarTakesRoomAndEscapeLeavesTheMatchForCopy) {
+  Deliver("alpha beta gamma");
+  const int designed = form->memoHTML->height();
+  form->edtURL->setFocus();
+  QTest::keyClick(form->edtURL, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(form->pageHTML->currentWidget(), form->tabSource);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FindBar()->Field()->hasFocus(); }, WaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->height() < designed; }, WaitMs)) << "the pane gives up room";
+  QTest::keyClicks(form->FindBar()->Field(), "beta");
+  QTest::keyClick(form->FindBar()->Field(), Qt::Key_Escape);
+  EXPECT_TRUE(form->FindBar()->isHidden());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->hasFocus(); }, WaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->height() == designed; }, WaitMs)) << "and gets it back";
+  QApplication::clipboard()->clear();
+  QTest::keyClick(form->memoHTML, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "beta");
+  EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST_F(FindSaveTest, FieldShowsNoMatchInRedAndAnEmptyNeedleSaysNothing) {
+  Deliver("some text");
+  form->FindInText();
+  QLineEdit* field = form->FindBar()->Field();
+  const QColor normal = field->palette().color(QPalette::Base);
+  Type(u"zzz"_qs);
+  EXPECT_EQ(Status().toStdString(), "No match");
+  EXPECT_NE(field->palette().color(QPalette::Base), normal);
+  Type(QString());
+  EXPECT_EQ(Status().toStdString(), "");
+  EXPECT_EQ(field->palette().color(QPalette::Base), normal);
+  Type(u"text"_qs);
+  EXPECT_EQ(Status().toStdString(), "1 of 1");
+  // Enter in the field moves, and never presses the window's default button.
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(Status().toStdString(), "1 of 1, wrapped to the start");
+}
+
+TEST_F(FindSaveTest, ScreenReaderNames) {
+  Deliver("x y x");
+  form->FindInText();
+  Type(u"x"_qs);
+  EXPECT_EQ(form->FindBar()->Field()->accessibleName(), "Find");
+  EXPECT_EQ(form->FindBar()->MatchCaseBox()->accessibleName(), "Match case");
+  EXPECT_EQ(form->FindBar()->CountLabel()->accessibleName(), "Matches: 1 of 2");
+}
+
+// A large text is counted on the counter's thread: "of many…" until then,
+// and a new needle starts a new count that the old one cannot overtake.
+TEST_F(FindSaveTest, LargeTextCountedOffTheInterfaceThread) {
+  std::string text(std::size_t{24} << 20, 'x');
+  for (std::size_t at = 1000; at < text.size(); at += std::size_t{1} << 20) text.replace(at, 4, "seek");
+  text.replace(text.size() - 4, 4, "last");
+  Deliver(text);
+  form->FindInText();
+  Type(u"seek"_qs);
+  EXPECT_TRUE(Status().endsWith(u"of many\u2026"_qs)) << Status().toStdString();
+  Type(u"last"_qs);
+  ASSERT_TRUE(WaitForCount());
+  EXPECT_EQ(Status().toStdString(), "1 of 1");
+  EXPECT_EQ(Selection(), std::make_pair(text.size() - 4, text.size()));
+  Type(u"seek"_qs);
+  ASSERT_TRUE(WaitForCount());
+  EXPECT_EQ(Status().toStdString(), "1 of 24");
+  QTest::keyClick(form->FindBar()->Field(), Qt::Key_Return);
+  EXPECT_EQ(Status().toStdString(), "2 of 24");
+  // A new reply while counting: the count lets go of the old bytes.
+  Type(u"x"_qs);
+  Deliver(std::string(std::size_t{12} << 20, 'y'));
+  EXPECT_EQ(Status().toStdString(), "No match");
+}
+
+TEST_F(FindSaveTest, SaveTextWritesThePanesBytes) {
+  Deliver(std::string("line one\nline two\r\nthree\rfour\0hidden", 36));
+  const std::string folder = MakeFolder();
+  const std::string path = folder + "/reply.txt";
+  ASSERT_TRUE(SaveTextTo(QString::fromStdString(path)));
+  EXPECT_EQ(ReadFile(path), form->memoHTML->Text());
+  EXPECT_EQ(ReadFile(path), "line one\r\nline two\r\nthree\r\nfour");
+  EXPECT_TRUE(boxes.Boxes.empty());
+  ::unlink(path.c_str());
+  ::rmdir(folder.c_str());
+}
+
+TEST_F(FindSaveTest, SaveIntoAFolderThatIsNotThereShowsTheReason) {
+  Deliver("text");
+  const std::string folder = MakeFolder();
+  EXPECT_FALSE(SaveTextTo(QString::fromStdString(folder + "/gone/reply.txt")));
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_NE(boxes.Boxes[0].Text.find(std::strerror(ENOENT)), std::string::npos) << boxes.Boxes[0].Text;
+  EXPECT_EQ(EntriesIn(folder), 0u);
+  ::rmdir(folder.c_str());
+}
+
+// A read-only folder and a full disk, as small tmpfs mounts (tests run as
+// root, where folder permissions do not bite): the box gives the system's
+// reason and the folder keeps only what it held.
+TEST_F(FindSaveTest, SaveOntoAReadOnlyOrFullFileSystemShowsTheReason) {
+  struct Row {
+    const char* options;
+    bool readOnly;
+    std::size_t replyBytes;
+    int error;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"size=1m", true, 100, EROFS, "a read-only folder"},
+      {"size=256k", false, std::size_t{2} << 20, ENOSPC, "a full disk"},
+  };
+  for (const Row& r : rows) {
+    const std::string folder = MakeFolder();
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, r.options) != 0) {
+      ::rmdir(folder.c_str());
+      GTEST_SKIP() << "mount refused: the writer's own tests cover these with a file size limit";
+    }
+    const std::string old = folder + "/reply.txt";
+    { std::ofstream(old, std::ios::binary) << "the old reply"; }
+    if (r.readOnly) {
+      EXPECT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0) << r.why;
+    }
+    Deliver(std::string(r.replyBytes, 'r'));
+    boxes.Boxes.clear();
+    EXPECT_FALSE(SaveTextTo(QString::fromStdString(old))) << r.why;
+    EXPECT_EQ(boxes.Boxes.size(), 1u) << r.why;
+    const std::string text = boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text;
+    EXPECT_NE(text.find(std::strerror(r.error)), std::string::npos) << r.why << ": " << text;
+    EXPECT_EQ(EntriesIn(folder), 1u) << r.why << ": nothing left beside the old file";
+    EXPECT_EQ(ReadFile(old), "the old reply") << r.why;
+    ::umount(folder.c_str());
+    ::rmdir(folder.c_str());
+  }
+}
+
+TEST_F(FindSaveTest, SavePictureWritesTheBytesAsReceived) {
+  const std::string gif = SingleFrameGif();
+  Deliver(gif);
+  ASSERT_EQ(form->pageHTML->currentWidget(), form->tabImage);
+  const std::string folder = MakeFolder();
+  const std::string path = folder + "/reply.gif";
+  QString suggested;
+  SetSaveFileChooser([&](QWidget*, const QString&, const QString& name) {
+    suggested = name;
+    return QString::fromStdString(path);
+  });
+  std::optional<bool> saved;
+  form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+  form->SavePictureAs();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, WaitMs));
+  SetSaveFileChooser({});
+  form->Saver().OnFinished = nullptr;
+  EXPECT_TRUE(*saved);
+  EXPECT_EQ(suggested, "reply.gif");
+  EXPECT_EQ(ReadFile(path), gif);
+  ::unlink(path.c_str());
+  ::rmdir(folder.c_str());
+}
+
+bool ShowsColour(QWidget* widget, QColor colour) {
+  const QImage image = widget->grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == colour) return true;
+  return false;
+}
+
+// Every match in view is marked, the current one is the selection; closing
+// the bar takes the marks away.
+TEST_F(FindSaveTest, MatchesInViewAreMarked) {
+  const QColor mark(255, 226, 110);
+  Deliver("x y x");
+  form->FindInText();
+  ASSERT_FALSE(ShowsColour(form->memoHTML->viewport(), mark));
+  Type(u"x"_qs);
+  EXPECT_TRUE(ShowsColour(form->memoHTML->viewport(), mark));
+  Type(u"y"_qs);
+  EXPECT_FALSE(ShowsColour(form->memoHTML->viewport(), mark)) << "the only match is the selection";
+  Type(u"x"_qs);
+  QTest::keyClick(form->FindBar()->Field(), Qt::Key_Escape);
+  EXPECT_FALSE(ShowsColour(form->memoHTML->viewport(), mark));
+}
+
+// A save longer than half a second shows its progress, and the window takes
+// keys meanwhile.
+TEST_F(FindSaveTest, LongSaveShowsProgressAndTheWindowStaysUsable) {
+  const std::string folder = MakeFolder();
+  const std::string path = folder + "/slow.txt";
+  constexpr int Chunks = 16;
+  int calls = 0;  // the save's thread alone
+  const TByteProducer slow = [&calls](char* buffer, std::size_t) -> std::size_t {
+    if (calls++ >= Chunks) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::memset(buffer, 'p', 1000);
+    return 1000;
+  };
+  std::optional<bool> saved;
+  bool progressShown = false, typedWhileSaving = false;
+  form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+  form->Saver().Start(QString::fromStdString(path), slow, Chunks * 1000, nullptr);
+  QTimer::singleShot(TFileSaver::ProgressAfterMs + 200, form.get(), [&] {
+    QTest::keyClicks(form->edtURL, "typed");
+    typedWhileSaving = !saved.has_value();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    progressShown = progressShown || (form->Saver().Progress() && form->Saver().Progress()->isVisible());
+    return saved.has_value();
+  }, WaitMs));
+  form->Saver().OnFinished = nullptr;
+  EXPECT_TRUE(*saved);
+  EXPECT_TRUE(progressShown);
+  EXPECT_TRUE(typedWhileSaving);
+  EXPECT_EQ(form->edtURL->text(), "typed");
+  EXPECT_EQ(ReadFile(path), std::string(Chunks * 1000, 'p'));
+  ::unlink(path.c_str());
+  ::rmdir(folder.c_str());
+}
+
+// Closing during a save finishes it: the target is whole and no temporary file stays.
+TEST_F(FindSaveTest, ClosingDuringASaveFinishesIt) {
+  const std::string text(std::size_t{16} << 20, 't');
+  Deliver(text);
+  const std::string folder = MakeFolder();
+  const std::string path = folder + "/reply.txt";
+  SetSaveFileChooser([&](QWidget*, const QString&, const QString&) { return QString::fromStdString(path); });
+  form->SaveTextAs();
+  SetSaveFileChooser({});
+  form.reset();
+  EXPECT_EQ(ReadFile(path).size(), text.size());
+  EXPECT_EQ(EntriesIn(folder), 1u);
+  ::unlink(path.c_str());
+  ::rmdir(folder.c_str());
+}
+
+}  // namespace

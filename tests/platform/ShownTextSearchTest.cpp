@@ -1,0 +1,188 @@
+// The search over a text view's bytes: what matches (shown characters,
+// Windows-1252 bytes, letter case in every cased script, line breaks), the
+// moves' edges, the count, and texts and needles at the limits.
+
+#include "platform/textview/ShownCharacters.h"
+#include "platform/find/ShownTextSearch.h"
+
+#include <QChar>
+#include <QList>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <vector>
+
+void PrintTo(const TTextMatch& m, std::ostream* out) { *out << "[" << m.Start << ", " << m.End << ")"; }
+
+namespace {
+
+std::vector<TTextMatch> AllMatches(const std::string& text, const TShownTextNeedle& needle) {
+  std::vector<TTextMatch> all;
+  for (std::size_t from = 0;;) {
+    const auto m = FindFirstMatch(text.data(), text.size(), needle, from, text.size());
+    if (!m) return all;
+    all.push_back(*m);
+    from = m->Start + 1;
+  }
+}
+
+// The same by brute force: decode the whole text and compare at every character start.
+std::vector<TTextMatch> ReferenceMatches(const std::string& text, const QString& needle, bool matchCase) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  std::vector<std::pair<std::size_t, char32_t>> shown;  // start, code point
+  for (std::size_t at = 0; at < text.size();) {
+    const TShownCharacter c = DecodeShownCharacter(b + at, text.size() - at);
+    shown.emplace_back(at, c.CodePoint);
+    at += c.Length;
+  }
+  const auto fold = [matchCase](char32_t c) { return matchCase ? c : QChar::toCaseFolded(c); };
+  std::vector<char32_t> wanted;
+  QString uniform = needle;
+  uniform.replace(u"\r\n"_qs, u"\n"_qs);
+  for (uint c : uniform.toUcs4()) wanted.push_back(fold(c));
+  std::vector<TTextMatch> all;
+  if (wanted.empty()) return all;
+  for (std::size_t i = 0; i + wanted.size() <= shown.size(); ++i) {
+    bool same = true;
+    for (std::size_t k = 0; k < wanted.size() && same; ++k) same = fold(shown[i + k].second) == wanted[k];
+    if (!same) continue;
+    const std::size_t end = i + wanted.size() < shown.size() ? shown[i + wanted.size()].first : text.size();
+    all.push_back({shown[i].first, end});
+  }
+  return all;
+}
+
+std::size_t Count(const std::string& text, const TShownTextNeedle& needle) {
+  return CountMatches(text.data(), text.size(), needle, 0, nullptr).Total;
+}
+
+TEST(ShownTextSearch, WhatMatchesTable) {
+  struct Row {
+    std::string text;
+    QString needle;
+    bool matchCase;
+    std::vector<TTextMatch> wanted;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"Hello hello", u"hello"_qs, false, {{0, 5}, {6, 11}}, "case ignored by default"},
+      {"Hello hello", u"hello"_qs, true, {{6, 11}}, "Match case"},
+      {"Gr\xfc\xdf und Gr\xc3\xbc\xc3\x9f", u"GRÜ"_qs, false, {{0, 3}, {9, 13}},
+       "ü as its Windows-1252 byte and as UTF-8 both match"},
+      {"\x80 and \xe2\x82\xac", u"€"_qs, false, {{0, 1}, {6, 9}}, "a Windows-1252 byte of 80-9F shows as its character"},
+      {"\xc3\xbc", u"¼"_qs, false, {}, "BC inside a UTF-8 sequence is no character of its own"},
+      {"\xbc", u"¼"_qs, false, {{0, 1}}, "a lone BC is ¼"},
+      {"\xc3", u"Ã"_qs, false, {{0, 1}}, "a lead byte without its continuation is its Windows-1252 character"},
+      {"\xd0\x9c\xd0\xb8\xd1\x80 \xd0\xbc\xd0\xb8\xd1\x80", u"мир"_qs, false, {{0, 6}, {7, 13}}, "Cyrillic has case"},
+      {"\xce\xa3\xce\xbf\xcf\x86\xce\xaf\xce\xb1", u"σοφία"_qs, false, {{0, 10}}, "Greek has case"},
+      {"Kelvin \xe2\x84\xaa", u"k"_qs, false, {{0, 1}, {7, 10}}, "the Kelvin sign folds to k"},
+      {"\xc5\xbf", u"S"_qs, false, {{0, 2}}, "the long s folds to s"},
+      {"ab\ncd", u"b\ncd"_qs, false, {{1, 5}}, "a match across a line break"},
+      {"ab\ncd", u"b\r\ncd"_qs, false, {{1, 5}}, "the needle's CR LF is the LF held"},
+      {"aaaa", u"aa"_qs, false, {{0, 2}, {1, 3}, {2, 4}}, "overlapping matches each count"},
+      {"abc", u"abcd"_qs, false, {}, "a needle longer than the text"},
+      {"abc", QString(), false, {}, "an empty needle finds nothing"},
+      {"x\x81y", u"\ufffd"_qs, false, {{1, 2}}, "an undefined byte shows as U+FFFD and matches it"},
+      {"1\xe4\xb8\xad\xe6\x96\x87", u"中文"_qs, false, {{1, 7}}, "a script without case"},
+      {"\xf0\x90\x90\x80", u"\U00010428"_qs, false, {{0, 4}}, "Deseret: case outside the first plane"},
+  };
+  for (const Row& r : rows) {
+    const TShownTextNeedle needle(r.needle, r.matchCase);
+    EXPECT_EQ(AllMatches(r.text, needle), r.wanted) << r.why;
+    EXPECT_EQ(Count(r.text, needle), r.wanted.size()) << r.why;
+    EXPECT_EQ(ReferenceMatches(r.text, r.needle, r.matchCase), r.wanted) << r.why << " (reference)";
+  }
+}
+
+// Random texts over an alphabet of ASCII, UTF-8, Windows-1252 bytes and
+// breaks, against the brute-force reference, forwards and backwards.
+TEST(ShownTextSearch, AgreesWithDecodingEverything) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "\n", "\xc3\xbc", "\xfc", "\xdc", "\xc3", "\xbc",
+                                           "\xe2\x84\xaa", "k", "K", "\xd0\x9c", "\xd0\xbc", "\x80", " "};
+  const std::vector<QString> needles = {u"a"_qs, u"ab"_qs, u"ü"_qs, u"üa"_qs, u"k"_qs, u"Ka"_qs, u"м"_qs,
+                                        u"a\nb"_qs, u"€ü"_qs, u"Ã¼"_qs, u"aaa"_qs};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 60);
+    for (int i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
+    for (const QString& n : needles) {
+      for (bool matchCase : {false, true}) {
+        const TShownTextNeedle needle(n, matchCase);
+        const auto wanted = ReferenceMatches(text, n, matchCase);
+        ASSERT_EQ(AllMatches(text, needle), wanted) << "round " << round;
+        // Backwards: each match's predecessor is the one before it.
+        std::optional<TTextMatch> last = FindLastMatch(text.data(), text.size(), needle, 0, text.size());
+        ASSERT_EQ(last.has_value(), !wanted.empty());
+        if (last) {
+          ASSERT_EQ(*last, wanted.back());
+        }
+        for (std::size_t i = 1; i < wanted.size(); ++i)
+          ASSERT_EQ(FindLastMatch(text.data(), text.size(), needle, 0, wanted[i].Start), wanted[i - 1]);
+        const TMatchCount count =
+            CountMatches(text.data(), text.size(), needle, wanted.empty() ? 0 : wanted.back().Start, nullptr);
+        ASSERT_EQ(count.Total, wanted.size());
+        ASSERT_EQ(count.Before, wanted.empty() ? 0 : wanted.size() - 1);
+      }
+    }
+  }
+}
+
+// A text large enough to be split over threads: matches at the edges of
+// the parts, wherever those fall, are found once each and in order.
+TEST(ShownTextSearch, LargeTextSplitOverThreads) {
+  const std::size_t size = std::size_t{40} << 20;
+  std::string text(size, 'x');
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 5; at + 8 < size; at += (std::size_t{1} << 20) * 3 + 12345) starts.push_back(at);
+  starts.push_back(size - 6);
+  for (std::size_t at : starts) text.replace(at, 6, "NEEDLE");
+  const TShownTextNeedle needle(u"needle"_qs, false);
+  EXPECT_EQ(AllMatches(text, needle).size(), starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const auto next = FindFirstMatch(text.data(), size, needle, i == 0 ? 0 : starts[i - 1] + 1, size);
+    ASSERT_TRUE(next) << i;
+    EXPECT_EQ(next->Start, starts[i]);
+    const auto previous = FindLastMatch(text.data(), size, needle, 0, starts[i] + 1);
+    ASSERT_TRUE(previous) << i;
+    EXPECT_EQ(previous->Start, starts[i]);
+  }
+  const TMatchCount count = CountMatches(text.data(), size, needle, starts[3], nullptr);
+  EXPECT_EQ(count.Total, starts.size());
+  EXPECT_EQ(count.Before, 3u);
+  EXPECT_FALSE(FindFirstMatch(text.data(), size, TShownTextNeedle(u"needles"_qs, false), 0, size));
+}
+
+TEST(ShownTextSearch, NeedlesAndTextsAtTheLimits) {
+  // A text of matches: the first is at once, and a needle one longer finds none.
+  const std::string as(std::size_t{16} << 20, 'a');
+  const TShownTextNeedle pair(u"aa"_qs, false);
+  EXPECT_EQ(FindFirstMatch(as.data(), as.size(), pair, 12345, as.size()), (TTextMatch{12345, 12347}));
+  EXPECT_EQ(FindLastMatch(as.data(), as.size(), pair, 0, as.size()), (TTextMatch{as.size() - 2, as.size()}));
+  EXPECT_EQ(Count(as, pair), as.size() - 1);
+  EXPECT_FALSE(FindFirstMatch(as.data(), as.size(), TShownTextNeedle(u"aab"_qs, false), 0, as.size()));
+  // A needle of a million characters: longer than a short text, and found in a long one.
+  const QString million(1000000, u'a');
+  const TShownTextNeedle huge(million, false);
+  EXPECT_FALSE(FindFirstMatch("aaa", 3, huge, 0, 3));
+  EXPECT_EQ(FindFirstMatch(as.data(), as.size(), huge, 7, as.size()), (TTextMatch{7, 1000007}));
+  const QString hugeOther = QString(999999, u'a') + u'b';
+  EXPECT_FALSE(FindFirstMatch(as.data(), as.size(), TShownTextNeedle(hugeOther, false), 0, as.size()));
+  // A count told to stop says so.
+  std::atomic<int> polls{0};
+  const TMatchCount stopped = CountMatches(as.data(), as.size(), pair, 0, [&] { return ++polls > 1; });
+  EXPECT_FALSE(stopped.Complete);
+}
+
+TEST(ShownTextSearch, CharacterStarts) {
+  const std::string text = "a\xc3\xbc\xbc\xe2\x82";
+  const std::vector<bool> wanted = {true, true, false, true, true, true};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    EXPECT_EQ(IsShownCharacterStart(text.data(), text.size(), i), wanted[i]) << i;
+  EXPECT_EQ(PreviousShownCharacterStart(text.data(), text.size(), 3), 1u);
+  EXPECT_EQ(PreviousShownCharacterStart(text.data(), text.size(), 4), 3u);
+}
+
+}  // namespace
