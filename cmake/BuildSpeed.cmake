@@ -83,42 +83,81 @@ function(_project2_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# _project2_precompiled_headers(target out): the headers worth compiling once
+# for the target, from what it links; empty for a target without Qt or
+# GoogleTest.
+function(_project2_precompiled_headers target out)
+  _project2_linked_libraries(${target} linked)
+  set(headers "")
+  if("Qt6::Widgets" IN_LIST linked)
+    list(APPEND headers ${PROJECT2_QT_PRECOMPILED})
+  endif()
+  if("Qt6::Test" IN_LIST linked)
+    list(APPEND headers <QTest>)
+  endif()
+  if("GTest::gtest" IN_LIST linked OR "GTest::gtest_main" IN_LIST linked
+     OR "GTest::GTest" IN_LIST linked OR "GTest::Main" IN_LIST linked)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  if(headers)
+    list(PREPEND headers ${PROJECT2_STD_PRECOMPILED})
+  endif()
+  set(${out} "${headers}" PARENT_SCOPE)
+endfunction()
+
 # project2_precompile_headers(): called once, after every target is made.
+# Targets of one folder that precompile the same headers share one
+# precompiled file (REUSE_FROM): they are built with the same definitions,
+# Qt's test folder macros among them, which a precompiled file must match
+# (GCC's -Winvalid-pch, an error here, says so where they do not). The file
+# is made by the first target of five files or more, since making one costs
+# as much as parsing the headers in three or four files (6 to 17 s).
 function(project2_precompile_headers)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
   _project2_targets_below(${PROJECT_SOURCE_DIR} targets)
+  set(users "")
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$")
       continue()
     endif()
-    # A header compiled once costs as much as parsing it in three or four
-    # files (6 to 17 s), so it pays off only for a target of five or more.
+    _project2_precompiled_headers(${target} headers)
+    if(NOT headers)
+      continue()
+    endif()
+    get_target_property(folder ${target} SOURCE_DIR)
+    string(MD5 key "${folder};${headers}")
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources source_count)
-    if(source_count LESS 5)
-      continue()
+    if(NOT DEFINED _project2_pch_${key} AND source_count GREATER_EQUAL 5)
+      set(_project2_pch_${key} ${target})
+      target_precompile_headers(${target} PRIVATE ${headers})
+    else()
+      list(APPEND users ${target})
     endif()
-    _project2_linked_libraries(${target} linked)
-    set(headers "")
-    if("Qt6::Widgets" IN_LIST linked)
-      list(APPEND headers ${PROJECT2_QT_PRECOMPILED})
+    set(_project2_key_${target} ${key})
+  endforeach()
+  foreach(target ${users})
+    set(key ${_project2_key_${target}})
+    if(DEFINED _project2_pch_${key})
+      target_precompile_headers(${target} REUSE_FROM ${_project2_pch_${key}})
     endif()
-    if("Qt6::Test" IN_LIST linked)
-      list(APPEND headers <QTest>)
-    endif()
-    if("GTest::gtest" IN_LIST linked OR "GTest::gtest_main" IN_LIST linked
-       OR "GTest::GTest" IN_LIST linked OR "GTest::Main" IN_LIST linked)
-      list(APPEND headers <gtest/gtest.h>)
-    endif()
-    if(headers AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
-      target_precompile_headers(${target} PRIVATE ${PROJECT2_STD_PRECOMPILED} ${headers})
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  endforeach()
+  # GCC before 13 loses libstdc++'s own silencing of three warnings in a
+  # precompiled file (see the top of this file).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    foreach(target ${targets})
+      get_target_property(precompiled ${target} PRECOMPILE_HEADERS)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(precompiled OR reused)
         target_compile_options(${target} PRIVATE
           -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
       endif()
-    endif()
-  endforeach()
+    endforeach()
+  endif()
 endfunction()
 
 option(PROJECT2_UNOPTIMISED_TESTS "Compile the test programs' own files with -O0" OFF)

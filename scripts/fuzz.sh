@@ -35,9 +35,9 @@ campaign_timeout=-timeout=10
 
 build() {
   scripts/install-deps.sh
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DPROJECT2_BUILD_FUZZERS=ON -DPROJECT2_BUILD_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build-fuzz --target "$@" -j"$(nproc)"
+  # The same build folder and settings as the test command's fuzz stage.
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz --target "$@" -j"$(nproc)"
 }
 
 # The cores to use, one a line: FUZZ_CORES as a list of numbers and ranges.
