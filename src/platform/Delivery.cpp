@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -105,7 +106,11 @@ void RunOnInterfaceThread(std::function<void()> call, std::stop_token giveUp) {
   std::unique_lock lock(QueueMutex);
   CallFinished.wait(lock, [&] { return queued->Finished || queued->GivenUp; });
   if (queued->GivenUp) throw EDeliveryGivenUp();
-  if (queued->Error) std::rethrow_exception(queued->Error);
+  // The failure is taken over whole, so that it ends on this thread, after
+  // its last use here. Shared with the interface thread, whichever let go
+  // last would destroy it, ordered only by the count the C++ runtime keeps
+  // inside itself, which ThreadSanitizer cannot see.
+  if (std::exception_ptr error = std::exchange(queued->Error, nullptr)) std::rethrow_exception(error);
 }
 
 void QueueOnInterfaceThread(std::function<void()> call, const void* owner) {

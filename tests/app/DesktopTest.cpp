@@ -3,6 +3,7 @@
 // which the offscreen platform never does.
 #include "ScriptedServer.h"
 #include "ShownWindowTest.h"
+#include "TWarningLog.h"
 #include "Unit2.h"
 #include "platform/ErrorBox.h"
 #include "platform/TMemoryStream.h"
@@ -325,27 +326,6 @@ TEST_F(DesktopWindowTest, WindowLiesWhollyOnTheScreen) {
 }  // namespace
 
 namespace {
-
-// Collects the warnings Qt prints while it lives.
-class TWarningLog {
-public:
-  TWarningLog() {
-    Active = this;
-    FPrevious = qInstallMessageHandler(&Record);
-  }
-  ~TWarningLog() {
-    qInstallMessageHandler(FPrevious);
-    Active = nullptr;
-  }
-  std::vector<std::string> Lines;
-
-private:
-  static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (Active && type != QtDebugMsg && type != QtInfoMsg) Active->Lines.push_back(text.toStdString());
-  }
-  static inline TWarningLog* Active = nullptr;
-  QtMessageHandler FPrevious = nullptr;
-};
 
 // Faults once seen on a desktop, each a row that sets up what showed it and
 // says what is wrong, if anything.

@@ -32,7 +32,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int WaitMs = 30000;  // a hang detector: the endless rows move 1 GiB
+constexpr int WaitMs = 120000;  // a hang detector: the endless rows move 1 GiB, which took 34 s
+                                // under ThreadSanitizer with every core busy
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr std::size_t PastTheLimit = (std::size_t{1} << 30) + 16 * MiB;
 // What a row may leave resident once its outcome is seen: the reply buffer

@@ -5,6 +5,7 @@
 // the grid's Japanese refusal text.
 
 #include "ShownWindowTest.h"
+#include "TWarningLog.h"
 #include "Unit2.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
@@ -72,27 +73,6 @@ TShownBox ShowRealBox(const std::string& message) {
   ShowErrorBox(message);  // returns once answered
   return shown;
 }
-
-// Collects the warnings Qt prints while it lives.
-class TWarningLog {
-public:
-  TWarningLog() {
-    Active = this;
-    FPrevious = qInstallMessageHandler(&Record);
-  }
-  ~TWarningLog() {
-    qInstallMessageHandler(FPrevious);
-    Active = nullptr;
-  }
-  std::vector<std::string> Lines;
-
-private:
-  static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (Active && type != QtDebugMsg && type != QtInfoMsg) Active->Lines.push_back(text.toStdString());
-  }
-  static inline TWarningLog* Active = nullptr;
-  QtMessageHandler FPrevious = nullptr;
-};
 
 std::string Describe(const QRect& r) {
   std::ostringstream out;
