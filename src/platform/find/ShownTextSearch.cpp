@@ -1,9 +1,10 @@
 #include "platform/find/ShownTextSearch.h"
 
+#include "platform/RunInParts.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -25,23 +26,6 @@ constexpr unsigned MaxThreads = 8;
 // A backward search looks at blocks that grow from this size, so a match
 // near the start point is found without scanning far back.
 constexpr std::size_t FirstBackwardBlock = std::size_t{4} << 10;
-
-// Runs part(0) .. part(parts - 1), on threads of their own where there are
-// several; a thread the system refuses runs its part here instead.
-template <typename Part>
-void RunInParts(unsigned parts, Part&& part) {
-  std::vector<std::thread> threads;
-  threads.reserve(parts);
-  for (unsigned i = 1; i < parts; ++i) {
-    try {
-      threads.emplace_back([&part, i] { part(i); });
-    } catch (const std::system_error&) {
-      part(i);
-    }
-  }
-  part(0);
-  for (std::thread& thread : threads) thread.join();
-}
 
 unsigned ThreadsFor(std::size_t bytes) {
   if (bytes < ParallelFromBytes) return 1;

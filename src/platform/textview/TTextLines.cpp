@@ -1,11 +1,11 @@
 #include "platform/textview/TTextLines.h"
 
+#include "platform/RunInParts.h"
 #include "platform/textview/ByteScan.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -17,23 +17,6 @@ constexpr std::size_t ParallelFromBytes = std::size_t{4} << 20;
 constexpr unsigned MaxThreads = 4;
 // Texts are made on the interface thread, but a count that cannot tear costs nothing.
 std::atomic<std::uint64_t> LastGeneration{0};
-
-// Runs part(0) .. part(parts - 1), on threads of their own where there are
-// several; a thread the system refuses runs its part here instead.
-template <typename Part>
-void RunParts(unsigned parts, Part&& part) {
-  std::vector<std::thread> threads;
-  threads.reserve(parts);
-  for (unsigned i = 1; i < parts; ++i) {
-    try {
-      threads.emplace_back([&part, i] { part(i); });
-    } catch (const std::system_error&) {
-      part(i);
-    }
-  }
-  part(0);
-  for (std::thread& thread : threads) thread.join();
-}
 
 // The uniform form of bytes [from, to) of `bytes`: CR becomes LF, and an LF
 // just after a CR is dropped, so each byte's outcome depends on itself and the
@@ -75,7 +58,7 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   const auto partStart = [&](unsigned part) { return count / parts * part; };
   const auto partEnd = [&](unsigned part) { return part + 1 == parts ? count : partStart(part + 1); };
   std::vector<TPartScan> scans(parts);
-  RunParts(parts, [&](unsigned part) { scans[part] = ScanPart(bytes, partStart(part), partEnd(part), nullptr); });
+  RunInParts(parts, [&](unsigned part) { scans[part] = ScanPart(bytes, partStart(part), partEnd(part), nullptr); });
   // Where each part's text goes; parts after the first zero make none.
   std::vector<std::size_t> offsets(parts + 1, 0);
   bool zero = false;
@@ -112,10 +95,10 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   const std::size_t blocks = (length + BlockBytes - 1) / BlockBytes;
   std::vector<std::uint64_t> breaks(blocks + 1, 0);
   char* const out = made.get();
-  RunParts(parts, [&](unsigned part) {
+  RunInParts(parts, [&](unsigned part) {
     if (offsets[part + 1] > offsets[part]) ScanPart(bytes, partStart(part), partEnd(part), out + offsets[part]);
   });
-  RunParts(parts, [&](unsigned part) {
+  RunInParts(parts, [&](unsigned part) {
     const std::size_t first = blocks / parts * part, last = part + 1 == parts ? blocks : blocks / parts * (part + 1);
     for (std::size_t block = first; block < last; ++block) {
       const std::size_t start = block * BlockBytes, end = std::min(start + BlockBytes, length);
