@@ -15,26 +15,14 @@
 #include "pictures/jpeg/TJpegPixels.h"
 #include "pictures/jpeg/TJpegSource.h"
 
+#include "TCornerSink.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace {
-// The pane's corner: a part smaller than most inputs, so the crop and the
-// early stop are exercised.
-class TCornerSink : public TRowSink {
-public:
-  std::uint32_t Width() const override { return Side; }
-  std::uint32_t Height() const override { return Side; }
-  std::uint32_t* Row(std::uint32_t y) override { return FRows.data() + std::size_t{y} * Side; }
-  void RowsFinished(std::uint32_t) override {}
-  bool StopRequested() const override { return false; }
-
-private:
-  static constexpr std::uint32_t Side = 40;
-  std::vector<std::uint32_t> FRows = std::vector<std::uint32_t>(std::size_t{Side} * Side);
-};
 }  // namespace
 
 namespace {

@@ -22,6 +22,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include "TCornerSink.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -75,20 +77,6 @@ bool ClaimsMoreThanTheBudget(std::span<const std::uint8_t> file) {
   return bytes > FuzzDecodeBudget && bytes <= PngLimits::MaxDecodedBytes;
 }
 
-// The pane's corner: a part smaller than most inputs, so the kept columns
-// and the early stop are exercised.
-class TCornerSink : public TRowSink {
-public:
-  std::uint32_t Width() const override { return Side; }
-  std::uint32_t Height() const override { return Side; }
-  std::uint32_t* Row(std::uint32_t y) override { return FRows.data() + std::size_t{y} * Side; }
-  void RowsFinished(std::uint32_t) override {}
-  bool StopRequested() const override { return false; }
-
-private:
-  static constexpr std::uint32_t Side = 40;
-  std::vector<std::uint32_t> FRows = std::vector<std::uint32_t>(std::size_t{Side} * Side);
-};
 
 void Read(std::span<const std::uint8_t> file) {
   if (!ClaimsMoreThanTheBudget(file)) {

@@ -57,12 +57,6 @@ std::size_t EntriesIn(const std::string& folder) {
 
 class FindSaveTest : public ShownWindowTest {
 protected:
-  void Deliver(const std::string& reply) {
-    TMemoryStream stream;
-    stream.Write(reply.data(), reply.size());
-    stream.SetPosition(0);
-    form->HandleReply(nullptr, stream);
-  }
   void Type(const QString& needle) {
     QLineEdit* field = form->FindBar()->Field();
     field->clear();

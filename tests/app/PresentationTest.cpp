@@ -34,12 +34,6 @@ constexpr int WaitMs = 5000;
 
 class PresentationTest : public ShownWindowTest {
 protected:
-  void Deliver(const std::string& reply) {
-    TMemoryStream stream;
-    stream.Write(reply.data(), reply.size());
-    stream.SetPosition(0);
-    form->HandleReply(nullptr, stream);
-  }
   bool PictureShown() const { return form->imgImage->Picture().Graphic() != nullptr; }
   QWidget* Front() const { return form->pageHTML->currentWidget(); }
 

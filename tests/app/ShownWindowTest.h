@@ -4,11 +4,13 @@
 // declared after it goes.
 
 #include "Unit2.h"
+#include "platform/TMemoryStream.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 class ShownWindowTest : public ::testing::Test {
 protected:
@@ -19,6 +21,14 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
   void TearDown() override { form.reset(); }
+
+  // Hands the window a reply as the worker would, without a post.
+  void Deliver(const std::string& reply) {
+    TMemoryStream stream;
+    stream.Write(reply.data(), reply.size());
+    stream.SetPosition(0);
+    form->HandleReply(nullptr, stream);
+  }
 
   std::unique_ptr<TForm1> form;
 };
