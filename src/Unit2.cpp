@@ -77,11 +77,12 @@ const std::array<TPictureKind, 3> PictureKinds = {{
 }};
 
 // The name offered for a picture, after its kind.
-QString SuggestedPictureName(const std::string& bytes) {
+QString SuggestedPictureName(const TSharedBytes& bytes) {
+  const std::string_view start(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
   static constexpr std::pair<std::string_view, const char*> Extensions[] = {
       {std::string_view("GIF", 3), ".gif"}, {std::string_view("\xFF\xD8\xFF", 3), ".jpg"}, {std::string_view("\x89PNG", 4), ".png"}};
   for (const auto& [signature, extension] : Extensions)
-    if (bytes.compare(0, signature.size(), signature) == 0)
+    if (start.substr(0, signature.size()) == signature)
       return QString::fromLatin1(SuggestedPictureStem) + QString::fromLatin1(extension);
   return QString::fromLatin1(SuggestedPictureStem);
 }
@@ -148,7 +149,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   connect(imgImage, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(imgImage);
     QAction* save = menu.addAction(QString::fromUtf8(SavePictureCaption), this, [this] { SavePictureAs(); });
-    save->setEnabled(FPictureBytes != nullptr);
+    save->setEnabled(!FPictureBytes.Empty());
     menu.exec(imgImage->mapToGlobal(at));
   });
 
@@ -223,14 +224,16 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   for (const TPictureKind& kind : PictureKinds) TryPicture(kind.Signature, kind.CreateReader);
 
   if (pictureShown) {
-    // Kept as received beside the decoded picture: a copy of the reply.
-    FPictureBytes = std::make_shared<const std::string>(Stream.Memory(), static_cast<std::size_t>(Stream.Size()));
+    // Kept as received beside the decoded picture: the reply's block, which
+    // the picture shares too, so a large reply is held once and not copied
+    // while the window waits.
+    FPictureBytes = Stream.Share();
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
     return;
   }
   imgImage->Picture().Assign(nullptr);
-  FPictureBytes.reset();
+  FPictureBytes = TSharedBytes();
   // The pane copies the bytes once, into its own form; no copy is made here.
   memoHTML->SetText(std::string_view(Stream.Memory(), static_cast<std::size_t>(Stream.Size())));
   SetActivePage(*pageHTML, tabSource);
@@ -253,11 +256,12 @@ void TForm1::SaveTextAs() {
 }
 
 void TForm1::SavePictureAs() {
-  if (!FPictureBytes) return;
-  const QString path = ChooseSaveFile(this, QString::fromLatin1(SavePictureTitle), SuggestedPictureName(*FPictureBytes));
+  if (FPictureBytes.Empty()) return;
+  const QString path = ChooseSaveFile(this, QString::fromLatin1(SavePictureTitle), SuggestedPictureName(FPictureBytes));
   if (path.isEmpty()) return;
-  const std::shared_ptr<const std::string> bytes = FPictureBytes;
-  FSaver->Start(path, ProduceBytes(bytes->data(), bytes->size()), bytes->size(), bytes);
+  // The saver keeps the block alive through a holder of its own.
+  const auto bytes = std::make_shared<const TSharedBytes>(FPictureBytes);
+  FSaver->Start(path, ProduceBytes(reinterpret_cast<const char*>(bytes->Data()), bytes->Size()), bytes->Size(), bytes);
 }
 
 void TForm1::HandlePostState(TObject*, bool Posting) { FBusyCursor.Show(Posting); }

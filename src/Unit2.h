@@ -6,6 +6,7 @@
 
 #include "platform/TAnchors.h"
 #include "platform/TBusyCursor.h"
+#include "platform/TSharedBytes.h"
 
 #include <QWidget>
 
@@ -88,6 +89,7 @@ private:
   TFindBar* FFindBar = nullptr;  // on tabSource, below the text pane
   std::unique_ptr<TMemoFinder> FFinder;
   std::unique_ptr<TFileSaver> FSaver;
-  // The shown picture's bytes as received, for "Save picture as…".
-  std::shared_ptr<const std::string> FPictureBytes;
+  // The shown picture's bytes as received, for "Save picture as…": the
+  // reply buffer's own block, shared with the picture, never a copy.
+  TSharedBytes FPictureBytes;
 };

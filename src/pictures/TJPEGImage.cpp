@@ -7,7 +7,7 @@
 
 void TJPEGImage::LoadFromStream(TMemoryStream& stream) {
   FPart.reset();
-  FSource = LoadJpeg(TakeRemainingBytes(stream));
+  FSource = LoadJpeg(ShareRemainingBytes(stream));
 }
 
 int TJPEGImage::Width() const { return FSource ? static_cast<int>(FSource->Header().FWidth) : 0; }

@@ -6,7 +6,7 @@
 
 void TPNGObject::LoadFromStream(TMemoryStream& stream) {
   FPart.reset();
-  FSource = LoadPng(TakeRemainingBytes(stream));
+  FSource = LoadPng(ShareRemainingBytes(stream));
 }
 
 int TPNGObject::Width() const { return FSource ? static_cast<int>(FSource->Width()) : 0; }

@@ -5,7 +5,35 @@
 #include <new>
 #include <stdexcept>
 
-TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+TMemoryStream::~TMemoryStream() { Release(); }
+
+void TMemoryStream::Release() {
+  if (FShared)
+    FShared.reset();
+  else
+    std::free(FMemory);
+  FMemory = nullptr;
+}
+
+void TMemoryStream::Unshare(std::size_t capacity) {
+  if (!FShared) return;
+  if (capacity < FSize) capacity = FSize;
+  char* own = capacity ? static_cast<char*>(std::malloc(capacity)) : nullptr;
+  if (capacity && !own) throw std::bad_alloc();
+  if (FSize) std::memcpy(own, FMemory, FSize);
+  FShared.reset();
+  FMemory = own;
+  FCapacity = capacity;
+}
+
+TSharedBytes TMemoryStream::Share() {
+  if (FSize == 0) return {};
+  if (!FShared) {
+    FShared = std::shared_ptr<const void>(static_cast<const void*>(FMemory),
+                                          [](const void* block) { std::free(const_cast<void*>(block)); });
+  }
+  return TSharedBytes(FShared, {reinterpret_cast<const std::uint8_t*>(FMemory), FSize});
+}
 
 void TMemoryStream::SetPosition(std::int64_t position) {
   if (position < 0) throw std::out_of_range("TMemoryStream: negative position");
@@ -13,6 +41,7 @@ void TMemoryStream::SetPosition(std::int64_t position) {
 }
 
 void TMemoryStream::Grow(std::size_t needed) {
+  Unshare(needed);
   if (needed <= FCapacity) return;
   // Geometric growth keeps appends amortised O(1); pages of the unused tail
   // are never touched, so they cost address space, not memory.
@@ -72,7 +101,6 @@ void TMemoryStream::SetSize(std::int64_t size) {
 }
 
 void TMemoryStream::Clear() {
-  std::free(FMemory);
-  FMemory = nullptr;
+  Release();
   FSize = FCapacity = FPosition = 0;
 }

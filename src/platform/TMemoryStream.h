@@ -3,9 +3,18 @@
 // block. The form post writes a reply body into it; the window reads it during
 // one delivery. Large bodies grow it by realloc, which for big blocks remaps
 // pages instead of copying them, so a body is held once, not twice.
+//
+// Share() hands the block itself to holders that outlive the stream's use of
+// it (a picture decoded from the reply), so a large reply is not copied on
+// its way to them. The block is then read-only for everyone: the stream's
+// next change (a write, a new size, Clear) lets go of it and works on a
+// block of its own, leaving the holders' bytes as they were.
+
+#include "platform/TSharedBytes.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class TMemoryStream {
 public:
@@ -20,7 +29,6 @@ public:
   void SetPosition(std::int64_t position);
 
   const char* Memory() const { return FMemory; }
-  char* Memory() { return FMemory; }
 
   // Writes at the position and moves it on, growing the stream as needed.
   void Write(const void* data, std::size_t count);
@@ -28,8 +36,13 @@ public:
   std::size_t Read(void* data, std::size_t count);
   // Changes the size; the position is kept within the new size.
   void SetSize(std::int64_t size);
-  // Size 0, position 0, memory released.
+  // Size 0, position 0, memory released (a shared block stays with its
+  // other holders).
   void Clear();
+
+  // The whole contents, in the stream's own block, from now on read-only;
+  // the position does not move. Empty for an empty stream.
+  TSharedBytes Share();
 
   // Room for `count` more bytes after the position, without changing the
   // size: lets a reader receive straight into the buffer. Commit() then
@@ -39,8 +52,14 @@ public:
 
 private:
   void Grow(std::size_t needed);
+  // Before any change: a shared block is left to its holders and the stream
+  // goes on with a copy, with room for at least `capacity` bytes.
+  void Unshare(std::size_t capacity);
+  void Release();
 
   char* FMemory = nullptr;
+  // Set while the block is shared: it then frees the block, not the stream.
+  std::shared_ptr<const void> FShared;
   std::size_t FSize = 0;
   std::size_t FCapacity = 0;
   std::size_t FPosition = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -56,6 +57,65 @@ TEST(TMemoryStream, ReserveAndCommitReceiveInPlace) {
   room[0] = 'c';
   stream.Commit(1);
   EXPECT_EQ(Contents(stream), "abc");
+}
+
+std::string Contents(const TSharedBytes& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+}
+
+// Share() hands out the stream's own block: no copy, and the holders keep
+// their bytes whatever the stream does next.
+TEST(TMemoryStream, SharedBytesAreTheBlockAndOutliveTheStreamsChanges) {
+  struct Case {
+    const char* Why;
+    std::function<void(TMemoryStream&)> Change;
+    std::string StreamAfter;
+  };
+  const Case cases[] = {
+      {"Clear lets go of the block", [](TMemoryStream& s) { s.Clear(); }, ""},
+      {"a write in place works on a copy", [](TMemoryStream& s) { s.SetPosition(0); s.Write("B", 1); }, "Body"},
+      {"an append works on a copy", [](TMemoryStream& s) { s.Write("!", 1); }, "body!"},
+      {"a longer size works on a copy", [](TMemoryStream& s) { s.SetSize(6); }, std::string("body\0\0", 6)},
+      {"a shorter size works on a copy", [](TMemoryStream& s) { s.SetSize(2); }, "bo"},
+      {"Reserve hands out room in a copy", [](TMemoryStream& s) { s.Reserve(1)[0] = '?'; s.Commit(1); }, "body?"},
+  };
+  for (const Case& c : cases) {
+    TSharedBytes shared;
+    {
+      TMemoryStream stream;
+      stream.Write("body", 4);
+      shared = stream.Share();
+      EXPECT_EQ(reinterpret_cast<const char*>(shared.Data()), stream.Memory()) << c.Why << ": not a copy";
+      EXPECT_EQ(stream.Position(), 4) << c.Why << ": the position stays";
+      EXPECT_EQ(stream.Share().Block(), shared.Block()) << c.Why << ": one block, shared twice";
+      c.Change(stream);
+      EXPECT_EQ(Contents(stream), c.StreamAfter) << c.Why;
+      if (stream.Size() > 0) {
+        EXPECT_NE(reinterpret_cast<const char*>(shared.Data()), stream.Memory()) << c.Why;
+      }
+      EXPECT_EQ(Contents(shared), "body") << c.Why << ": the holder's bytes stay";
+    }
+    EXPECT_EQ(Contents(shared), "body") << c.Why << ": and outlive the stream";
+    EXPECT_EQ(shared.Holders(), 1) << c.Why;
+  }
+}
+
+TEST(TMemoryStream, AnEmptyStreamSharesNothing) {
+  TMemoryStream stream;
+  EXPECT_TRUE(stream.Share().Empty());
+  EXPECT_EQ(stream.Share().Block(), nullptr);
+}
+
+TEST(TSharedBytes, CopyOfAndFrom) {
+  const std::string text = "GIF89a";
+  const TSharedBytes copy =
+      TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  EXPECT_NE(reinterpret_cast<const char*>(copy.Data()), text.data());
+  EXPECT_EQ(Contents(copy), text);
+  const TSharedBytes tail = copy.From(3);
+  EXPECT_EQ(Contents(tail), "89a");
+  EXPECT_EQ(tail.Block(), copy.Block());
+  EXPECT_EQ(copy.Holders(), 2);
 }
 
 }  // namespace

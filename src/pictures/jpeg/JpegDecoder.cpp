@@ -4,7 +4,7 @@
 
 TJpegDecodeResult DecodeJpeg(const TJpegSource& source) {
   TJpegDecodeResult result;
-  TJpegLibrarySession session(*source.Bytes());
+  TJpegLibrarySession session(source.Bytes().Span());
   TJpegHeader header;
   try {
     header = session.ReadHeader();
@@ -28,7 +28,7 @@ TJpegDecodeResult DecodeJpeg(const TJpegSource& source) {
 }
 
 void DecodeJpegPart(const TJpegSource& source, TRowSink& sink) {
-  TJpegLibrarySession session(*source.Bytes());
+  TJpegLibrarySession session(source.Bytes().Span());
   session.ReadHeader();
   if (!session.DecodePart(sink) && !session.Stopped()) throw EJpegLibraryError(session.MessageCode());
 }

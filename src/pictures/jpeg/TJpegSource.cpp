@@ -2,9 +2,10 @@
 
 #include "pictures/jpeg/TJpegLibrarySession.h"
 
-TJpegSource LoadJpeg(std::span<const std::uint8_t> file) {
-  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
-  TJpegLibrarySession session(*bytes);
+TJpegSource LoadJpeg(TSharedBytes file) {
+  TJpegLibrarySession session(file.Span());
   const TJpegHeader header = session.ReadHeader();
-  return TJpegSource(std::move(bytes), header);
+  return TJpegSource(std::move(file), header);
 }
+
+TJpegSource LoadJpeg(std::span<const std::uint8_t> file) { return LoadJpeg(TSharedBytes::CopyOf(file)); }

@@ -1,7 +1,7 @@
 #pragma once
 // The JPEG reader. A JPEG is read in two steps:
-// - at load, LoadJpeg copies the bytes into a shared, immutable buffer and
-//   has libjpeg read the header up to the first scan (size, grey or colour,
+// - at load, LoadJpeg keeps the bytes in a shared, immutable buffer (the
+//   reply's own block, or a copy of a span) and has libjpeg read the header up to the first scan (size, grey or colour,
 //   progressive). A header that cannot be read that far, or a picture too
 //   large to decode, fails here.
 // - at the first paint, DecodeJpeg (JpegDecoder.h) decodes it completely.
@@ -9,16 +9,14 @@
 // window's copy), so they are held once and decoded once, in the copy.
 
 #include "pictures/jpeg/TJpegHeader.h"
+#include "platform/TSharedBytes.h"
 
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <vector>
+#include <utility>
 
 class TJpegSource {
 public:
-  using TSharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
   TJpegSource(TSharedBytes bytes, TJpegHeader header) : FBytes(std::move(bytes)), FHeader(header) {}
 
   const TSharedBytes& Bytes() const { return FBytes; }
@@ -30,4 +28,6 @@ private:
 };
 
 // Throws EJpegLibraryError ("JPEG エラー #<code>") or EJpegTooLarge.
+// The first keeps `file`'s block; the second copies the span.
+TJpegSource LoadJpeg(TSharedBytes file);
 TJpegSource LoadJpeg(std::span<const std::uint8_t> file);

@@ -321,9 +321,12 @@ std::uint32_t ReadBigEndian(const std::uint8_t* p) {
 }
 
 // The load-time check of everything libpng would check after the first IDAT
-// without inflating: each chunk's length and CRC, and that IEND comes before
-// the data ends. What libpng checks before the first IDAT it has checked
-// already, and the compressed data itself is left to the decode.
+// without inflating: each chunk's length, the CRC of each chunk but IDAT, and
+// that IEND comes before the data ends. What libpng checks before the first
+// IDAT it has checked already. The compressed data and the CRCs of the IDAT
+// chunks that carry it are left to the decode, where libpng checks each
+// IDAT's CRC as it finishes reading the chunk: they are nearly all of the
+// file's bytes, and the decode reads only as many of them as the pane shows.
 void CheckChunks(std::span<const std::uint8_t> file) {
   std::size_t at = SignatureSize;
   bool imageData = false;
@@ -333,11 +336,14 @@ void CheckChunks(std::span<const std::uint8_t> file) {
     if (length > MaxChunkLength) throw EPngMalformed(ChunkLengthMessage);
     if (file.size() - at - ChunkFrameSize < length) throw EPngCutShort();
     const std::uint8_t* type = file.data() + at + 4;
-    const uLong crc = crc32(crc32(0, nullptr, 0), type, static_cast<uInt>(length + 4));
-    if (crc != ReadBigEndian(type + 4 + length)) throw EPngMalformed(ChunkCrcMessage);
+    const bool isImageData = std::memcmp(type, "IDAT", 4) == 0;
+    if (!isImageData) {
+      const uLong crc = crc32(crc32(0, nullptr, 0), type, static_cast<uInt>(length + 4));
+      if (crc != ReadBigEndian(type + 4 + length)) throw EPngMalformed(ChunkCrcMessage);
+    }
     if (std::memcmp(type, "IEND", 4) == 0) return;
     const bool critical = (type[0] & 0x20) == 0;  // bit 5 of the first letter (5.4)
-    if (std::memcmp(type, "IDAT", 4) == 0) {
+    if (isImageData) {
       imageData = true;
     } else if (imageData && critical && std::memcmp(type, "PLTE", 4) != 0 && std::memcmp(type, "IHDR", 4) != 0) {
       throw EPngMalformed(UnknownCriticalMessage);
@@ -374,16 +380,17 @@ TPngPicture ReadPng(std::span<const std::uint8_t> file) {
   return picture;
 }
 
-TPngSource LoadPng(std::span<const std::uint8_t> file) {
-  TPngSession session(file);
+TPngSource LoadPng(TSharedBytes file) {
+  TPngSession session(file.Span());
   ReadHeader(session);
-  CheckChunks(file);
-  return TPngSource(std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end()), session.FWidth,
-                    session.FHeight);
+  CheckChunks(file.Span());
+  return TPngSource(std::move(file), session.FWidth, session.FHeight);
 }
 
+TPngSource LoadPng(std::span<const std::uint8_t> file) { return LoadPng(TSharedBytes::CopyOf(file)); }
+
 void DecodePngPart(const TPngSource& source, TRowSink& sink) {
-  TPngSession session(*source.Bytes());
+  TPngSession session(source.Bytes().Span());
   ReadHeader(session);
   DecodeRows(session, sink);
 }

@@ -15,14 +15,19 @@
 //
 // Two ways in:
 // - ReadPng decodes a whole file at once (tests, benchmarks, fuzzers).
-// - The picture pane reads a PNG in two steps: LoadPng, at load, copies the
-//   bytes into a shared buffer, reads the header and walks every chunk to
-//   IEND checking lengths and CRCs, without inflating anything; then
-//   DecodePngPart, on a thread of its own, inflates only the rows and
-//   columns the pane can show (an interlaced picture is inflated whole, since
-//   its last pass comes last, but only the visible part is kept). Damage
-//   inside the compressed data can only be found there, so it surfaces as a
-//   failure of that decode, not of the load.
+// - The picture pane reads a PNG in two steps: LoadPng, at load, keeps the
+//   bytes in a shared buffer (the reply's own block), reads the header and
+//   walks every chunk to IEND checking lengths and the CRC of every chunk
+//   but IDAT, without inflating anything; then DecodePngPart, on a thread of
+//   its own, inflates only the rows and columns the pane can show (an
+//   interlaced picture is inflated whole, since its last pass comes last,
+//   but only the visible part is kept). Damage inside the compressed data
+//   can only be found there, so it surfaces as a failure of that decode, not
+//   of the load; and so does a bad CRC on an IDAT chunk, checked as the
+//   decode reads the chunk. The image data is nearly all of a large PNG, so
+//   checking its CRCs at load would hold the window for time that grows
+//   with the reply (some 130 ms for 190 MiB); the other chunks are small
+//   and hold everything the load decides on, so theirs stay at load.
 
 #include "pictures/TRowSink.h"
 #include "pictures/png/TPngPicture.h"
@@ -33,6 +38,8 @@
 
 TPngPicture ReadPng(std::span<const std::uint8_t> file);
 
+// The first keeps `file`'s block; the second copies the span.
+TPngSource LoadPng(TSharedBytes file);
 TPngSource LoadPng(std::span<const std::uint8_t> file);
 
 // Decodes the sink's part (at most the picture's size) and reports finished

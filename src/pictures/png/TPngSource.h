@@ -3,15 +3,13 @@
 // the file's bytes, shared by the loaded object and the pane's copy, and the
 // picture's size from IHDR. The pane decodes from these bytes (DecodePngPart).
 
+#include "platform/TSharedBytes.h"
+
 #include <cstdint>
-#include <memory>
 #include <utility>
-#include <vector>
 
 class TPngSource {
 public:
-  using TSharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
   TPngSource(TSharedBytes bytes, std::uint32_t width, std::uint32_t height)
       : FBytes(std::move(bytes)), FWidth(width), FHeight(height) {}
 

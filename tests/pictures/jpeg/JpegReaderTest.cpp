@@ -74,8 +74,8 @@ TEST(JpegReader, CopiesShareTheCompressedBytes) {
   const Bytes file = Encode({});
   const TJpegSource loaded = LoadJpeg(file);
   const TJpegSource copy = loaded;
-  EXPECT_EQ(loaded.Bytes().get(), copy.Bytes().get());
-  EXPECT_EQ(*copy.Bytes(), file);
+  EXPECT_EQ(loaded.Bytes().Block(), copy.Bytes().Block());
+  EXPECT_EQ(Bytes(copy.Bytes().Span().begin(), copy.Bytes().Span().end()), file);
 }
 
 struct LoadFailureCase {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -137,6 +138,79 @@ TEST(PngReader, FailuresCarryTheirMessages) {
   const Result large = Read(File({Ihdr(65535, 65535, 8, 6), RedAndGrey()[1], Iend()}));
   EXPECT_NE(large.Message.find("too large"), std::string::npos) << large.Message;
   EXPECT_EQ(Read(File({RedAndGrey()[0]})).Message, "PNG data ends before IEND");
+}
+
+// The pane's two steps: the load checks the CRC of every chunk but IDAT, the
+// decode those of the IDAT chunks it reads. Eight rows in two IDAT chunks.
+class TWholeSink : public TRowSink {
+public:
+  TWholeSink(std::uint32_t width, std::uint32_t height) : FWidth(width), FPixels(std::size_t{width} * height) {}
+  std::uint32_t Width() const override { return FWidth; }
+  std::uint32_t Height() const override { return static_cast<std::uint32_t>(FPixels.size() / FWidth); }
+  std::uint32_t* Row(std::uint32_t y) override { return FPixels.data() + std::size_t{y} * FWidth; }
+  void RowsFinished(std::uint32_t count) override { Finished = count; }
+  bool StopRequested() const override { return false; }
+  std::uint32_t Finished = 0;
+
+private:
+  std::uint32_t FWidth;
+  std::vector<std::uint32_t> FPixels;
+};
+
+TEST(PngReader, LoadChecksTheCrcsOfTheSmallChunksAndTheDecodeThoseOfIdat) {
+  enum class Stage { None, Load, Decode };
+  std::vector<Bytes> rows;
+  for (std::uint8_t y = 0; y < 8; ++y) rows.push_back(Bytes(12, static_cast<std::uint8_t>(y * 31)));
+  const Chunk whole = Idat(rows);
+  const auto half = static_cast<std::ptrdiff_t>(whole.Data.size() / 2);
+  const Chunk first{"IDAT", Bytes(whole.Data.begin(), whole.Data.begin() + half)};
+  const Chunk second{"IDAT", Bytes(whole.Data.begin() + half, whole.Data.end())};
+  const auto broken = [](Chunk chunk) {
+    chunk.BreakCrc = true;
+    return chunk;
+  };
+  const Chunk header = Ihdr(4, 8, 8, 2);
+  const Chunk palette{"PLTE", {1, 2, 3}};
+  const Chunk text{"tEXt", {'k', 0, 'v'}};
+  struct Row {
+    const char* Why;
+    std::vector<Chunk> Chunks;
+    Stage Fails;
+  };
+  const Row table[] = {
+      {"sound: loads and decodes", {header, first, second, Iend()}, Stage::None},
+      {"IHDR", {broken(header), first, second, Iend()}, Stage::Load},
+      {"PLTE before the image data", {header, broken(palette), first, second, Iend()}, Stage::Load},
+      {"gAMA before the image data", {header, broken(Gama(45455)), first, second, Iend()}, Stage::Load},
+      {"tEXt after the image data", {header, first, second, broken(text), Iend()}, Stage::Load},
+      {"IEND", {header, first, second, broken(Iend())}, Stage::Load},
+      {"the first IDAT", {header, broken(first), second, Iend()}, Stage::Decode},
+      {"the last IDAT", {header, first, broken(second), Iend()}, Stage::Decode},
+  };
+  for (const Row& r : table) {
+    const Bytes file = File(r.Chunks);
+    std::optional<TPngSource> source;
+    try {
+      source = LoadPng(file);
+    } catch (const EPngMalformed& e) {
+      EXPECT_EQ(r.Fails, Stage::Load) << r.Why << ": the load failed: " << e.Message();
+      EXPECT_NE(e.Message().find("CRC"), std::string::npos) << r.Why << ": " << e.Message();
+      continue;
+    }
+    EXPECT_NE(r.Fails, Stage::Load) << r.Why << ": the load should have failed";
+    TWholeSink sink(4, 8);
+    try {
+      DecodePngPart(*source, sink);
+      EXPECT_EQ(r.Fails, Stage::None) << r.Why << ": the decode should have failed";
+      EXPECT_EQ(sink.Finished, 8u) << r.Why;
+    } catch (const EPngMalformed& e) {
+      EXPECT_EQ(r.Fails, Stage::Decode) << r.Why << ": the decode failed: " << e.Message();
+      EXPECT_NE(e.Message().find("CRC"), std::string::npos) << r.Why << ": " << e.Message();
+      EXPECT_LT(sink.Finished, 8u) << r.Why;
+    }
+    // The whole-file read checks every CRC at once, as before.
+    EXPECT_EQ(Read(file).Got, r.Fails == Stage::None ? Outcome::Loads : Outcome::Malformed) << r.Why;
+  }
 }
 
 // Every proper prefix of a loadable file ends before IEND, so every one must

@@ -27,8 +27,10 @@ using namespace pane_test;
 using namespace picture_fixtures;
 using Bytes = std::vector<std::uint8_t>;
 
-// An RGBA or palette PNG through libpng's own writer, plain or Adam7.
-std::string EncodePng(std::uint32_t width, std::uint32_t height, bool palette, bool interlaced) {
+// An RGBA or palette PNG through libpng's own writer, plain or Adam7, its
+// image data in IDAT chunks of at most `idatBytes`.
+std::string EncodePng(std::uint32_t width, std::uint32_t height, bool palette, bool interlaced,
+                      std::size_t idatBytes = 8192) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -39,6 +41,7 @@ std::string EncodePng(std::uint32_t width, std::uint32_t height, bool palette, b
         bytes->insert(bytes->end(), data, data + length);
       },
       nullptr);
+  png_set_compression_buffer_size(png, idatBytes);
   png_set_IHDR(png, info, width, height, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA,
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -83,6 +86,30 @@ std::string BrokenLowJpeg() {
   return AsText(file);
 }
 
+// The offsets of a PNG's IDAT chunks (their length field).
+std::vector<std::size_t> IdatChunks(const std::string& png) {
+  std::vector<std::size_t> found;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto byte = [&](std::size_t i) { return std::uint32_t(std::uint8_t(png[at + i])); };
+    const std::uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    if (png.compare(at + 4, 4, "IDAT") == 0) found.push_back(at);
+    at += 12 + length;
+  }
+  return found;
+}
+
+// A PNG whose IDAT chunk `nine tenths` down the image data has a wrong CRC:
+// the chunks before it, and the rows they carry, are sound.
+std::string BrokenCrcLowPng() {
+  std::string png = EncodePng(300, 260, false, false, 1024);
+  const std::vector<std::size_t> chunks = IdatChunks(png);
+  const std::size_t at = chunks.at(chunks.size() * 9 / 10);
+  const auto byte = [&](std::size_t i) { return std::uint32_t(std::uint8_t(png[at + i])); };
+  const std::uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+  png[at + 8 + length] = char(png[at + 8 + length] ^ 1);
+  return png;
+}
+
 std::unique_ptr<TGraphic> LoadAny(bool jpeg, const std::string& bytes) {
   if (jpeg) return Load<TJPEGImage>(bytes);
   return Load<TPNGObject>(bytes);
@@ -104,6 +131,7 @@ TEST(PartDecode, AGrownPaneShowsWhatALargePaneShowsFromTheStart) {
     bool jpeg;
     std::string bytes;
     const char* why;
+    bool broken = false;  // its decode fails once the pane reaches the damage
   };
   const Row rows[] = {
       {false, EncodePng(300, 260, false, false), "PNG, rows stop below the part"},
@@ -113,7 +141,8 @@ TEST(PartDecode, AGrownPaneShowsWhatALargePaneShowsFromTheStart) {
       {true, EncodeJpeg(3, true), "progressive JPEG"},
       {true, EncodeJpeg(1, false), "grey JPEG"},
       {true, EncodeJpeg(4, false), "ink JPEG, converted here"},
-      {true, BrokenLowJpeg(), "JPEG broken low down: the error only once the pane reaches it"},
+      {true, BrokenLowJpeg(), "JPEG broken low down: the error only once the pane reaches it", true},
+      {false, BrokenCrcLowPng(), "PNG with a bad IDAT CRC low down: the same", true},
   };
   const QSize steps[] = {{40, 30}, {150, 140}, {300, 260}};
   for (const Row& r : rows) {
@@ -124,7 +153,7 @@ TEST(PartDecode, AGrownPaneShowsWhatALargePaneShowsFromTheStart) {
     QTest::qWait(1);  // a failure's box opens from the event loop
     QCoreApplication::processEvents();
     const std::size_t largeBoxes = boxes.Boxes.size();
-    EXPECT_EQ(largeBoxes, r.bytes == rows[7].bytes ? 1u : 0u) << r.why;
+    EXPECT_EQ(largeBoxes, r.broken ? 1u : 0u) << r.why;
 
     TPage grown(steps[0]);
     grown.Pane->Picture().Assign(LoadAny(r.jpeg, r.bytes).get());
@@ -145,6 +174,34 @@ TEST(PartDecode, AGrownPaneShowsWhatALargePaneShowsFromTheStart) {
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.Boxes.size(), 2 * largeBoxes) << r.why << ": a failure is shown once for each picture";
   }
+}
+
+// A bad CRC on an IDAT chunk is found by the decode, as it reads the chunk:
+// the box shows once, with the reader's message; the rows decoded before it
+// stay as they are and the rest shows the page, as for damage inside the
+// compressed data.
+TEST(PartDecode, ABadIdatCrcFailsTheDecodeOnceAndKeepsTheRowsBefore) {
+  TErrorBoxRecorder boxes;
+  const QSize size(300, 260);
+  TPage sound(size);
+  sound.Pane->Picture().Assign(Load<TPNGObject>(EncodePng(300, 260, false, false, 1024)).get());
+  const QImage wanted = GrabDecoded(*sound.Pane);
+
+  TPage broken(size);
+  broken.Pane->Picture().Assign(Load<TPNGObject>(BrokenCrcLowPng()).get());
+  const QImage shown = GrabDecoded(*broken.Pane);
+  QTest::qWait(1);  // a failure's box opens from the event loop
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_NE(boxes.Boxes[0].Text.find("CRC"), std::string::npos) << boxes.Boxes[0].Text;
+  for (int x = 0; x < size.width(); ++x) {
+    ASSERT_EQ(shown.pixel(x, 0), wanted.pixel(x, 0)) << "a row before the damage, at " << x;
+    ASSERT_EQ(shown.pixelColor(x, size.height() - 1), Background) << "a row after it, at " << x;
+  }
+  EXPECT_EQ(Grab(*broken.Pane), shown);
+  QTest::qWait(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.Boxes.size(), 1u) << "shown once for the picture";
 }
 
 // A sink over a buffer of its own that asks to stop once `stopAfter` rows

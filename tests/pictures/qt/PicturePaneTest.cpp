@@ -112,6 +112,43 @@ TEST(PicturePane, AssigningNothingEmptiesThePane) {
   EXPECT_EQ(Grab(*page.Pane).pixelColor(0, 0), Background);
 }
 
+// A large reply is not copied while the window waits: the picture keeps the
+// reply buffer's own block, and still draws once the buffer has moved on to
+// the next reply.
+TEST(PicturePane, APngOrJpegKeepsTheReplysOwnBytes) {
+  struct Row {
+    const char* kind;
+    std::string bytes;
+  };
+  const Row rows[] = {{"PNG", AlphaPng()}, {"JPEG", SmallJpeg()}};
+  for (const Row& r : rows) {
+    TPage wanted({16, 16});
+    wanted.Pane->Picture().Assign(LoadAny(r.kind, r.bytes).get());
+
+    TMemoryStream reply;
+    reply.Write(r.bytes.data(), r.bytes.size());
+    reply.SetPosition(0);
+    const bool png = r.kind == std::string("PNG");
+    std::unique_ptr<TGraphic> loaded;
+    if (png)
+      loaded = std::make_unique<TPNGObject>();
+    else
+      loaded = std::make_unique<TJPEGImage>();
+    loaded->LoadFromStream(reply);
+    EXPECT_EQ(reply.Position(), reply.Size()) << r.kind;
+    const TSharedBytes kept = png ? dynamic_cast<TPNGObject&>(*loaded).Source()->Bytes()
+                                  : dynamic_cast<TJPEGImage&>(*loaded).Source()->Bytes();
+    EXPECT_EQ(reinterpret_cast<const char*>(kept.Data()), reply.Memory()) << r.kind << ": the reply's block, not a copy";
+    EXPECT_EQ(kept.Size(), r.bytes.size()) << r.kind;
+    TPage page({16, 16});
+    page.Pane->Picture().Assign(loaded.get());
+    loaded.reset();
+    reply.Clear();
+    reply.Write("the next reply", 14);
+    EXPECT_EQ(GrabDecoded(*page.Pane), GrabDecoded(*wanted.Pane)) << r.kind;
+  }
+}
+
 TEST(PicturePane, JpegDecodesOnceAtTheFirstPaintInThePanesCopy) {
   TErrorBoxRecorder boxes;
   TPage page({16, 16});
@@ -119,8 +156,8 @@ TEST(PicturePane, JpegDecodesOnceAtTheFirstPaintInThePanesCopy) {
   page.Pane->Picture().Assign(loaded.get());
   auto* copy = dynamic_cast<TJPEGImage*>(page.Pane->Picture().Graphic());
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->Source()->Bytes().get(), loaded->Source()->Bytes().get()) << "compressed bytes shared";
-  EXPECT_EQ(loaded->Source()->Bytes().use_count(), 2);
+  EXPECT_EQ(copy->Source()->Bytes().Block(), loaded->Source()->Bytes().Block()) << "compressed bytes shared";
+  EXPECT_EQ(loaded->Source()->Bytes().Holders(), 2);
   EXPECT_FALSE(copy->Decoded()) << "nothing decoded before the first paint";
   const QImage first = GrabDecoded(*page.Pane);
   EXPECT_TRUE(copy->Decoded());
