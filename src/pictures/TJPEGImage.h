@@ -1,7 +1,7 @@
 #pragma once
 // The JPEG picture object of the picture pane, over libjpeg in two steps:
-// - at load, the bytes go into a shared, immutable buffer and the header is
-//   read up to the first scan (LoadJpeg); a bad header fails the load;
+// - at load, the reply buffer's block is shared, not copied, and the header
+//   is read up to the first scan (LoadJpeg); a bad header fails the load;
 // - from the first paint on, the pane's copy decodes only the part the pane
 //   can show, on a thread of its own (TPartDecode, DecodeJpegPart), and
 //   draws the rows as they are finished; a larger pane decodes a larger part.

@@ -1,13 +1,15 @@
 #pragma once
 // The PNG picture object of the picture pane, in two steps:
-// - at load, the bytes go into a shared, immutable buffer, the header is read
-//   and every chunk is checked up to IEND (LoadPng); a failure fails the load;
+// - at load, the reply buffer's block is shared, not copied, the header is
+//   read and every chunk is checked up to IEND (LoadPng), all CRCs but those
+//   of the image data included; a failure fails the load;
 // - from the first paint on, the pane's copy decodes only the part the pane
 //   can show, on a thread of its own (TPartDecode, DecodePngPart), to ARGB,
 //   so tRNS and alpha channels blend over whatever the pane shows beneath;
 //   a larger pane decodes a larger part.
-// Damage inside the compressed data is found only by that decode: it is
-// raised from the next paint, once, and the rows decoded before it stay.
+// Damage inside the compressed data, and a bad CRC on an IDAT chunk, are
+// found only by that decode: raised from the next paint, once, and the rows
+// decoded before it stay.
 // The pane's copy shares the bytes and copies any part already decoded.
 
 #include "pictures/TPartDecode.h"
