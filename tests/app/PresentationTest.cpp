@@ -35,6 +35,12 @@ constexpr int WaitMs = 5000;
 class PresentationTest : public ShownWindowTest {
 protected:
   bool PictureShown() const { return form->imgImage->Picture().Graphic() != nullptr; }
+  bool DecodeFinished() const {
+    const TGraphic* shown = form->imgImage->Picture().Graphic();
+    if (const auto* png = dynamic_cast<const TPNGObject*>(shown)) return png->Decoded();
+    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(shown)) return jpeg->Decoded();
+    return false;
+  }
   QWidget* Front() const { return form->pageHTML->currentWidget(); }
 
   TErrorBoxRecorder boxes;
@@ -103,6 +109,38 @@ TEST_F(PresentationTest, SignatureTable) {
   Deliver(noFrames);
   EXPECT_EQ(form->imgImage->grab().toImage(), empty);
   EXPECT_NE(png, empty);
+}
+
+// The window holds a picture reply once: the pane's picture decodes from the
+// reply buffer's own block, which the worker then clears for its next post.
+TEST_F(PresentationTest, APictureReplyIsHeldInTheReplyBuffersBlock) {
+  struct Row {
+    std::string reply;
+    const char* why;
+  };
+  const Row rows[] = {{AlphaPng(), "PNG"}, {SmallJpeg(), "JPEG"}};
+  for (const Row& r : rows) {
+    Deliver(r.reply);
+    form->imgImage->grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DecodeFinished(); }, WaitMs)) << r.why;
+    const QImage wanted = form->imgImage->grab().toImage();
+    Deliver("between");
+
+    TMemoryStream reply;
+    reply.Write(r.reply.data(), r.reply.size());
+    reply.SetPosition(0);
+    form->HandleReply(nullptr, reply);
+    const TGraphic* shown = form->imgImage->Picture().Graphic();
+    const TSharedBytes held = dynamic_cast<const TPNGObject*>(shown)
+                                  ? dynamic_cast<const TPNGObject&>(*shown).Source()->Bytes()
+                                  : dynamic_cast<const TJPEGImage&>(*shown).Source()->Bytes();
+    EXPECT_EQ(reinterpret_cast<const char*>(held.Data()), reply.Memory()) << r.why << ": not a copy";
+    reply.Clear();  // as the worker does before its next post
+    reply.Write("next", 4);
+    form->imgImage->grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DecodeFinished(); }, WaitMs)) << r.why;
+    EXPECT_EQ(form->imgImage->grab().toImage(), wanted) << r.why;
+  }
 }
 
 TEST_F(PresentationTest, FailedPictureKeepsAPictureShown) {
