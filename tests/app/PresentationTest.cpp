@@ -322,6 +322,9 @@ TEST_F(PresentationTest, PicturesThroughTheWorkerEndOnTheImagePage) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "text first"; }, WaitMs)) << r.why;
     form->btnGet->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return r.isKind(form->imgImage->Picture().Graphic()); }, WaitMs)) << r.why;
+    // The decode reads the reply buffer's block while the worker lets go of
+    // it and goes on to the next post.
+    form->imgImage->grab();
     EXPECT_EQ(Front(), form->tabImage) << r.why;
     EXPECT_EQ(form->memoHTML->Text(), "") << r.why;
     sent += 2;
