@@ -355,8 +355,8 @@ TEST_F(PostTest, FailuresTable) {
       {"a redirect to https", "HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1/\r\n\r\n", at("/"),
        KindOf<EIdIOHandlerPropInvalid>(), "IOHandler value is not valid", 0, "", {}},
       {"relative first post", "", fixed("srv/form.cgi"), KindOf<EIdUnknownProtocol>(), "Unknown Protocol", 0, "", {}},
-      {"empty host", "", fixed("http:///x"), KindOf<EIdHostRequired>(), "", 0, "", {}},
-      {"port 0", "", fixed("http://127.0.0.1:0/"), KindOf<EIdPortRequired>(), "", 0, "", {}},
+      {"empty host", "", fixed("http:///x"), KindOf<EIdHostRequired>(), EIdHostRequired::HostRequiredText, 0, "", {}},
+      {"port 0", "", fixed("http://127.0.0.1:0/"), KindOf<EIdPortRequired>(), EIdPortRequired::PortRequiredText, 0, "", {}},
       {"refused connect", "",
        [](const TScriptedServer&, const TRefusingPort& refusing) {
          return "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/";
