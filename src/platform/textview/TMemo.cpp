@@ -30,6 +30,8 @@ constexpr std::size_t MaxScrollValue = std::size_t{1} << 30;
 constexpr int WheelRowsPerNotch = 3;
 constexpr int WheelNotch = 120;
 constexpr int DragScrollIntervalMs = 50;
+// How long one slice of the walk that makes rows exact may hold up events.
+constexpr auto RefineSlice = std::chrono::milliseconds(4);
 constexpr char CopyCaption[] = "&Copy";
 constexpr char SelectAllCaption[] = "Select All";
 constexpr qreal RowClipInset = 0.25;
@@ -152,6 +154,24 @@ void TMemo::Relayout() {
   SetTop(FTop);
 }
 
+void TMemo::WantExactRows(std::size_t screenEnd) {
+  FRows.Want(RowStart(FTop));
+  FRows.Want(screenEnd);
+  if (FRows.Refining() && !FRefine.isActive()) FRefine.start(0, this);
+}
+
+void TMemo::RefineRows() {
+  if (!FRows.Refining()) {
+    FRefine.stop();
+    return;
+  }
+  const bool atEnd = AtEnd();
+  const std::size_t top = RowStart(FTop);
+  if (!FRows.Refine(std::chrono::steady_clock::now() + RefineSlice)) return;
+  FEndTop.reset();
+  SetTop(atEnd ? EndTop() : FRows.RowOf(top));
+}
+
 TMemo::TRow TMemo::EndTop() {
   if (!FEndTop) FEndTop = FRows.TopShowing(FRows.RowOf(FText.Size()), TextHeight());
   return *FEndTop;
@@ -267,14 +287,13 @@ void TMemo::paintEvent(QPaintEvent* event) {
   painter.setPen(palette().color(QPalette::Text));
   // The marks of the whole screen, looked for once.
   std::vector<std::pair<std::size_t, std::size_t>> marks;
-  if (FMarks) {
-    std::size_t screenEnd = RowStart(FTop);
-    FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
-      screenEnd = row.Segment.End;
-      return top < viewport()->height();
-    });
-    marks = FMarks(RowStart(FTop), screenEnd + 1);
-  }
+  std::size_t screenEnd = RowStart(FTop);
+  FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
+    screenEnd = row.Segment.End;
+    return top < viewport()->height();
+  });
+  if (FMarks) marks = FMarks(RowStart(FTop), screenEnd + 1);
+  WantExactRows(screenEnd);
   QTextCharFormat marked;
   marked.setBackground(MarkColour);
 
@@ -446,6 +465,10 @@ void TMemo::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void TMemo::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == FRefine.timerId()) {
+    RefineRows();
+    return;
+  }
   if (event->timerId() != FDragScroll.timerId()) {
     QAbstractScrollArea::timerEvent(event);
     return;

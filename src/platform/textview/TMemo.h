@@ -118,6 +118,10 @@ private:
   void ScrollBarAction(int action);
   void ScrollBarMoved(int value);
   void Relayout();
+  // Asks for the rows on screen to be exact, and walks towards that between events.
+  void WantExactRows(std::size_t screenEnd);
+  // A slice of that walk; the view keeps its top offset when rows move.
+  void RefineRows();
   void MoveCaret(std::size_t caret, bool keepAnchor);
   void EnsureCaretVisible();
   // The row under a viewport point, and the row's top there.
@@ -144,6 +148,9 @@ private:
   bool FDragging = false;
   QPoint FDragPoint;
   QBasicTimer FDragScroll;
+  // Runs the walk that makes the rows on screen exact (TRowSegments::Refine),
+  // a slice at a time between events.
+  QBasicTimer FRefine;
   // When and where the last double click was, to tell a triple click.
   QElapsedTimer FDoubleClicked;
   QPoint FDoubleClickPoint;
