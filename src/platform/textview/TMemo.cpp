@@ -30,8 +30,11 @@ constexpr std::size_t MaxScrollValue = std::size_t{1} << 30;
 constexpr int WheelRowsPerNotch = 3;
 constexpr int WheelNotch = 120;
 constexpr int DragScrollIntervalMs = 50;
-// How long one slice of the walk that makes rows exact may hold up events.
-constexpr auto RefineSlice = std::chrono::milliseconds(4);
+// How long one slice of the walk that makes rows exact may hold up events,
+// and how long after it is asked for it starts, so that what a key, a
+// resize or a scroll shows is drawn and answered first.
+constexpr auto RefineSlice = std::chrono::milliseconds(1);
+constexpr int RefineDelayMs = 150;
 constexpr char CopyCaption[] = "&Copy";
 constexpr char SelectAllCaption[] = "Select All";
 constexpr qreal RowClipInset = 0.25;
@@ -157,13 +160,20 @@ void TMemo::Relayout() {
 void TMemo::WantExactRows(std::size_t screenEnd) {
   FRows.Want(RowStart(FTop));
   FRows.Want(screenEnd);
-  if (FRows.Refining() && !FRefine.isActive()) FRefine.start(0, this);
+  if (FRows.Refining() && !FRefine.isActive()) {
+    FRefineStarted = false;
+    FRefine.start(RefineDelayMs, this);
+  }
 }
 
 void TMemo::RefineRows() {
   if (!FRows.Refining()) {
     FRefine.stop();
     return;
+  }
+  if (!FRefineStarted) {
+    FRefineStarted = true;
+    FRefine.start(0, this);
   }
   const bool atEnd = AtEnd();
   const std::size_t top = RowStart(FTop);
