@@ -31,8 +31,8 @@ constexpr int WheelRowsPerNotch = 3;
 constexpr int WheelNotch = 120;
 constexpr int DragScrollIntervalMs = 50;
 // How long one slice of the walk that makes rows exact may hold up events,
-// and how long after it is asked for it starts, so that what a key, a
-// resize or a scroll shows is drawn and answered first.
+// and how long after the pane last painted it starts, so that what a key, a
+// resize, a scroll or a copy shows is drawn and answered without it.
 constexpr auto RefineSlice = std::chrono::milliseconds(1);
 constexpr int RefineDelayMs = 150;
 constexpr char CopyCaption[] = "&Copy";
@@ -160,7 +160,8 @@ void TMemo::Relayout() {
 void TMemo::WantExactRows(std::size_t screenEnd) {
   FRows.Want(RowStart(FTop));
   FRows.Want(screenEnd);
-  if (FRows.Refining() && !FRefine.isActive()) {
+  // Each paint puts the walk off again: it runs while the pane is idle.
+  if (FRows.Refining()) {
     FRefineStarted = false;
     FRefine.start(RefineDelayMs, this);
   }
@@ -297,20 +298,23 @@ void TMemo::paintEvent(QPaintEvent* event) {
   painter.setPen(palette().color(QPalette::Text));
   // The marks of the whole screen, looked for once.
   std::vector<std::pair<std::size_t, std::size_t>> marks;
-  std::size_t screenEnd = RowStart(FTop);
-  FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
-    screenEnd = row.Segment.End;
-    return top < viewport()->height();
-  });
-  if (FMarks) marks = FMarks(RowStart(FTop), screenEnd + 1);
-  WantExactRows(screenEnd);
+  if (FMarks) {
+    std::size_t screenEnd = RowStart(FTop);
+    FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
+      screenEnd = row.Segment.End;
+      return top < viewport()->height();
+    });
+    marks = FMarks(RowStart(FTop), screenEnd + 1);
+  }
   QTextCharFormat marked;
   marked.setBackground(MarkColour);
 
   // Row by row, each drawn from its segment's layout with a clip that
   // holds that row's line alone.
+  std::size_t screenEnd = RowStart(FTop);
   FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
     if (top >= viewport()->height()) return false;
+    screenEnd = row.Segment.End;
     const auto layout = FRows.LayoutOf(row);
     const QTextLine line = layout->Layout.lineAt(row.Line);
     const QRectF rowRect(0, top, viewport()->width(), line.height());
@@ -337,6 +341,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
                        palette().color(QPalette::Text));
     return true;
   });
+  WantExactRows(screenEnd);
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
