@@ -36,14 +36,20 @@ public:
   EIdUnknownProtocol() : Exception("Unknown Protocol") {}
 };
 
+// The URL names no host. These two are refused before any connect, so no
+// system failure explains them: they carry a reason of their own, since a
+// box without one tells the user nothing.
 class EIdHostRequired : public Exception {
 public:
-  EIdHostRequired() : Exception("") {}
+  EIdHostRequired() : Exception(HostRequiredText) {}
+  static constexpr char HostRequiredText[] = "The URL names no host to connect to.";
 };
 
+// The URL names port 0, where no server can listen.
 class EIdPortRequired : public Exception {
 public:
-  EIdPortRequired() : Exception("") {}
+  EIdPortRequired() : Exception(PortRequiredText) {}
+  static constexpr char PortRequiredText[] = "The URL names port 0, where no server can be reached.";
 };
 
 // A socket operation failed; the number is the Windows socket error number

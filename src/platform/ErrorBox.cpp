@@ -29,7 +29,7 @@ constexpr char NoMessageText[] = "The operation failed without giving a reason";
 constexpr QChar Ellipsis(0x2026);
 // Laying out a message costs time in its length: no box needs more than this
 // many characters of it.
-constexpr qsizetype MaxShownCharacters = 4096;
+constexpr qsizetype MaxBoxCharacters = 4096;
 // A comfortable line and box height when the screen has room for them.
 constexpr int MaxLineCharacters = 72;
 constexpr int MaxShownLines = 24;
@@ -173,7 +173,7 @@ qsizetype CutWithoutSplittingAPair(const QString& text, qsizetype length) {
 }  // namespace
 
 QString WrapErrorBoxText(const QString& text, const QFont& font, int width, int maxLines) {
-  const QString shown = text.left(CutWithoutSplittingAPair(text, MaxShownCharacters));
+  const QString shown = text.left(CutWithoutSplittingAPair(text, MaxBoxCharacters));
   bool cut = shown.size() < text.size();
   static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
   QStringList paragraphs = shown.split(lineBreak);

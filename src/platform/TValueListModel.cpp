@@ -10,7 +10,7 @@ constexpr char CellAccessibleName[] = "%1, row %2";
 // A cell shows no more than fits across a screen; laying out all of a very
 // long text on every repaint would make each keystroke in it slow. The
 // editor and the line always hold the whole text.
-constexpr qsizetype MaxShownCharacters = 4096;
+constexpr qsizetype MaxCellCharacters = 4096;
 
 QString FromBytes(const std::string& bytes) { return QString::fromStdString(bytes); }
 
@@ -48,7 +48,7 @@ QVariant TValueListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: {
       const QString text = FromBytes(index.column() == NameColumn ? NameAt(index.row()) : ValueAt(index.row()));
-      return text.size() > MaxShownCharacters ? text.left(MaxShownCharacters) : text;
+      return text.size() > MaxCellCharacters ? text.left(MaxCellCharacters) : text;
     }
     case Qt::EditRole:
     case Qt::AccessibleDescriptionRole:  // what the cell holds, read after its name

@@ -5,6 +5,7 @@
 #include "ShownWindowTest.h"
 #include "TWarningLog.h"
 #include "Unit2.h"
+#include "http/HttpErrors.h"
 #include "platform/ErrorBox.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TValueListEditor.h"
@@ -391,8 +392,8 @@ protected:
     return wrong;
   }
 
-  // A post to port 0 fails without a message of its own: the box still says
-  // something, and is wide enough for its caption in the title bar.
+  // A post to port 0 is refused before any connect: the box says why, and is
+  // wide enough for its caption in the title bar.
   std::string PortZeroBoxReadsAndKeepsItsCaption() {
     TBoxAnswerer answerer({TAnswer::Enter});
     form->vledtParam->AppendLine("a=1");
@@ -400,7 +401,8 @@ protected:
     form->btnGet->click();
     if (!answerer.WaitForBoxes(1)) return "no box came up";
     const auto& seen = answerer.Seen[0];
-    if (seen.Text.trimmed().isEmpty()) return "the box shows no text";
+    if (!seen.Text.contains(QString::fromLatin1(EIdPortRequired::PortRequiredText)))
+      return "the box shows \"" + seen.Text.toStdString() + "\", not why port 0 was refused";
     QFont bold = QApplication::font();
     bold.setBold(true);
     const QFontMetrics title(bold);

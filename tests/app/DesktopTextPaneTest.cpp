@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int WaitMs = 10000;
+constexpr int PaneWaitMs = 10000;
 constexpr char ReadArgument[] = "--print-clipboard";
 
 // What another process, pasting, gets from `mode` ("primary" or "clipboard").
@@ -35,10 +35,10 @@ constexpr char ReadArgument[] = "--print-clipboard";
 QString PastedElsewhere(const char* mode) {
   QProcess reader;
   reader.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ReadArgument), QString::fromLatin1(mode)});
-  if (!reader.waitForStarted(WaitMs)) return QStringLiteral("(the reader did not start)");
-  if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, WaitMs)) {
+  if (!reader.waitForStarted(PaneWaitMs)) return QStringLiteral("(the reader did not start)");
+  if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, PaneWaitMs)) {
     reader.kill();
-    reader.waitForFinished(WaitMs);
+    reader.waitForFinished(PaneWaitMs);
     return QStringLiteral("(the reader did not finish)");
   }
   return QString::fromUtf8(reader.readAllStandardOutput());

@@ -31,7 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int WaitMs = 5000;
+constexpr int RowWaitMs = 5000;
 // Ample for a post whose reply has come to end on loopback.
 constexpr int PostEndsMs = 200;
 
@@ -128,18 +128,18 @@ TEST_F(FaultTable, EachFaultEndsInItsOutcomeAndTheNextPostIsSent) {
     const std::string textBefore = form->memoHTML->Text();
     Post(r.Arrange(rowServer));
     if (r.Box) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes.size() > boxesBefore; }, WaitMs)) << r.Why << ": no box";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes.size() > boxesBefore; }, RowWaitMs)) << r.Why << ": no box";
       EXPECT_EQ(boxes.Boxes.back().Text, *r.Box) << r.Why;
       EXPECT_EQ(form->memoHTML->Text(), textBefore) << r.Why << ": a failure changed the pane";
     } else if (r.Text) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() != textBefore; }, WaitMs)) << r.Why;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() != textBefore; }, RowWaitMs)) << r.Why;
       const std::string& got = form->memoHTML->Text();
       EXPECT_TRUE(got == *r.Text) << r.Why << "\n  wanted " << r.Text->size() << " bytes: \"" << r.Text->substr(0, 40)
                                   << "\"\n  got    " << got.size() << " bytes: \"" << got.substr(0, 40) << "\"";
     } else {
       // Nothing to see: let the post end first, or the next Post, made
       // during it, would be discarded with it.
-      ASSERT_TRUE(rowServer.WaitForRequests(1, std::chrono::milliseconds(WaitMs))) << r.Why;
+      ASSERT_TRUE(rowServer.WaitForRequests(1, std::chrono::milliseconds(RowWaitMs))) << r.Why;
       QTest::qWait(PostEndsMs);
       EXPECT_EQ(form->memoHTML->Text(), textBefore) << r.Why << ": a reply without a body was shown";
     }
@@ -148,7 +148,7 @@ TEST_F(FaultTable, EachFaultEndsInItsOutcomeAndTheNextPostIsSent) {
     const std::string marker = "next" + std::to_string(row);
     rowServer.Reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(marker.size()) + "\r\n\r\n" + marker);
     Post(rowServer.Url("/"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == marker; }, WaitMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == marker; }, RowWaitMs))
         << r.Why << ": the next Post was not shown; pane holds \"" << form->memoHTML->Text().substr(0, 40) << "\"";
     EXPECT_EQ(boxes.Boxes.size(), boxesBefore + (r.Box ? 1 : 0)) << r.Why << ": boxes shown";
   }
@@ -159,7 +159,7 @@ TEST_F(FaultTable, SilentServerHoldsThePostUntilItIsAborted) {
   silent.Hold = true;
   server.AddConnection({silent});
   Post(server.Url("/"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 1; }, WaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 1; }, RowWaitMs));
   QTest::qWait(400);  // no time limit ends it on its own
   TSampleThread* worker = form->Worker();
   EXPECT_TRUE(worker->FLooping.load());

@@ -38,7 +38,7 @@
 namespace {
 
 using namespace picture_fixtures;
-constexpr int WaitMs = 10000;
+constexpr int SaveWaitMs = 10000;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,7 +72,7 @@ protected:
     return {form->memoHTML->SelectionStart(), form->memoHTML->SelectionEnd()};
   }
   bool WaitForCount() {
-    return QTest::qWaitFor([&] { return !form->Finder().Counting(); }, WaitMs);
+    return QTest::qWaitFor([&] { return !form->Finder().Counting(); }, SaveWaitMs);
   }
   std::string MakeFolder() {
     char pattern[] = "/tmp/findsave-XXXXXX";
@@ -84,7 +84,7 @@ protected:
     std::optional<bool> saved;
     form->Saver().OnFinished = [&](bool ok) { saved = ok; };
     form->SaveTextAs();
-    const bool ended = QTest::qWaitFor([&] { return saved.has_value(); }, WaitMs);
+    const bool ended = QTest::qWaitFor([&] { return saved.has_value(); }, SaveWaitMs);
     SetSaveFileChooser({});
     form->Saver().OnFinished = nullptr;
     return ended && *saved;
@@ -149,13 +149,13 @@ TEST_F(FindSaveTest, BarTakesRoomAndEscapeLeavesTheMatchForCopy) {
   form->edtURL->setFocus();
   QTest::keyClick(form->edtURL, Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(form->pageHTML->currentWidget(), form->tabSource);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FindBar()->Field()->hasFocus(); }, WaitMs));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->height() < designed; }, WaitMs)) << "the pane gives up room";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FindBar()->Field()->hasFocus(); }, SaveWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->height() < designed; }, SaveWaitMs)) << "the pane gives up room";
   QTest::keyClicks(form->FindBar()->Field(), "beta");
   QTest::keyClick(form->FindBar()->Field(), Qt::Key_Escape);
   EXPECT_TRUE(form->FindBar()->isHidden());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->hasFocus(); }, WaitMs));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->height() == designed; }, WaitMs)) << "and gets it back";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->hasFocus(); }, SaveWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->height() == designed; }, SaveWaitMs)) << "and gets it back";
   QApplication::clipboard()->clear();
   QTest::keyClick(form->memoHTML, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), "beta");
@@ -289,7 +289,7 @@ TEST_F(FindSaveTest, SavePictureWritesTheBytesAsReceived) {
   std::optional<bool> saved;
   form->Saver().OnFinished = [&](bool ok) { saved = ok; };
   form->SavePictureAs();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, WaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, SaveWaitMs));
   SetSaveFileChooser({});
   form->Saver().OnFinished = nullptr;
   EXPECT_TRUE(*saved);
@@ -347,7 +347,7 @@ TEST_F(FindSaveTest, LongSaveShowsProgressAndTheWindowStaysUsable) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     progressShown = progressShown || (form->Saver().Progress() && form->Saver().Progress()->isVisible());
     return saved.has_value();
-  }, WaitMs));
+  }, SaveWaitMs));
   form->Saver().OnFinished = nullptr;
   EXPECT_TRUE(*saved);
   EXPECT_TRUE(progressShown);

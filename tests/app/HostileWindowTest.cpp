@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int WaitMs = 120000;  // a hang detector: the endless rows move 1 GiB, which took 34 s
+constexpr int HangBoundMs = 120000;  // a hang detector: the endless rows move 1 GiB, which took 34 s
                                 // under ThreadSanitizer with every core busy
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr std::size_t PastTheLimit = (std::size_t{1} << 30) + 16 * MiB;
@@ -97,11 +97,11 @@ TEST_F(HostileWindow, EachRowEndsInItsOutcomeAndTheNextPostIsShown) {
     const auto start = Clock::now();
     Post(r.Arrange(servers));
     if (r.Box) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes.size() > boxesBefore; }, WaitMs)) << r.Why << ": no box";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes.size() > boxesBefore; }, HangBoundMs)) << r.Why << ": no box";
       EXPECT_EQ(boxes.Boxes.back().Text, *r.Box) << r.Why;
       EXPECT_EQ(form->memoHTML->Text(), textBefore) << r.Why << ": a failure changed the pane";
     } else {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() != textBefore; }, WaitMs)) << r.Why;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() != textBefore; }, HangBoundMs)) << r.Why;
       EXPECT_EQ(form->memoHTML->Text(), *r.Text) << r.Why;
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);

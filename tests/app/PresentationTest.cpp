@@ -30,7 +30,7 @@
 namespace {
 
 using namespace picture_fixtures;
-constexpr int WaitMs = 5000;
+constexpr int ShowWaitMs = 5000;
 
 class PresentationTest : public ShownWindowTest {
 protected:
@@ -98,7 +98,7 @@ TEST_F(PresentationTest, SignatureTable) {
   const QImage empty = form->imgImage->grab().toImage();
   Deliver(AlphaPng());
   form->imgImage->grab();  // the first paint starts the decode of what it shows
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TPNGObject&>(*form->imgImage->Picture().Graphic()).Decoded(); }, WaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TPNGObject&>(*form->imgImage->Picture().Graphic()).Decoded(); }, ShowWaitMs));
   const QImage png = form->imgImage->grab().toImage();
   Deliver(noFrames);
   EXPECT_EQ(form->imgImage->grab().toImage(), empty);
@@ -217,7 +217,7 @@ TEST_F(PresentationTest, TextReplyStopsAPlayingAnimation) {
     RunOnInterfaceThread([&] { Deliver("after the animation"); });
     delivered = true;
   });
-  const bool done = QTest::qWaitFor([&] { return delivered.load(); }, WaitMs);
+  const bool done = QTest::qWaitFor([&] { return delivered.load(); }, ShowWaitMs);
   if (!done) RunQueuedCalls();
   worker.join();
   ASSERT_TRUE(done);
@@ -247,7 +247,7 @@ TEST_F(PresentationTest, AVeryLargeReplyShowsAndTheWindowStillCloses) {
   form->edtURL->setText(QString::fromStdString(server.Url("/")));
   form->btnGet->click();
   TMemo& memo = *form->memoHTML;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return memo.Lines().Size() != 0; }, 4 * WaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return memo.Lines().Size() != 0; }, 4 * ShowWaitMs));
   EXPECT_EQ(memo.Lines().Size(), body.size() - body.size() / 100) << "each CR LF held as one byte";
   EXPECT_EQ(memo.Lines().LineCount(), body.size() / 100 + 1);
   memo.setFocus();
@@ -281,9 +281,9 @@ TEST_F(PresentationTest, PicturesThroughTheWorkerEndOnTheImagePage) {
     server.Reply(Ok("text first"));
     server.Reply(Ok(r.body));
     form->btnGet->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "text first"; }, WaitMs)) << r.why;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "text first"; }, ShowWaitMs)) << r.why;
     form->btnGet->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.isKind(form->imgImage->Picture().Graphic()); }, WaitMs)) << r.why;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.isKind(form->imgImage->Picture().Graphic()); }, ShowWaitMs)) << r.why;
     EXPECT_EQ(Front(), form->tabImage) << r.why;
     EXPECT_EQ(form->memoHTML->Text(), "") << r.why;
     sent += 2;
@@ -294,11 +294,11 @@ TEST_F(PresentationTest, PicturesThroughTheWorkerEndOnTheImagePage) {
   server.Reply(Ok("GIF"));
   server.Reply(Ok("next"));
   form->btnGet->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, WaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, ShowWaitMs));
   EXPECT_EQ(boxes.Boxes[0].Text, "The GIF data ends too soon.");
   EXPECT_EQ(Front(), form->tabImage) << "a failed picture changes nothing";
   form->btnGet->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "next"; }, WaitMs)) << "the worker went on";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "next"; }, ShowWaitMs)) << "the worker went on";
   EXPECT_FALSE(PictureShown());
   EXPECT_EQ(boxes.Boxes.size(), 1u);
 }

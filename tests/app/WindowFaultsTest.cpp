@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int FaultWaitMs = 5000;
 // Enough rows that the grid, 78 pixels high, needs its vertical scroll bar.
 constexpr int RowsPastTheView = 5;
 
@@ -99,7 +99,7 @@ protected:
   void FillRowsPastTheView() {
     for (int i = 1; i <= RowsPastTheView; ++i) Grid().AppendLine("r" + std::to_string(i) + "=");
     // The view lays its rows out, and decides on the scroll bar, from the loop.
-    (void)QTest::qWaitFor([&] { return Grid().verticalScrollBar()->isVisible(); }, WaitMs);
+    (void)QTest::qWaitFor([&] { return Grid().verticalScrollBar()->isVisible(); }, FaultWaitMs);
   }
 
   std::string BoxOwnedByTheWindow() {

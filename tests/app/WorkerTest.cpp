@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WorkerWaitMs = 5000;
 
 bool BusyPointerShown() {
   const QCursor* cursor = QGuiApplication::overrideCursor();
@@ -91,21 +91,21 @@ TEST(BusyPointer, ShowsWhileAPostIsUnderWayHoweverItEnds) {
     ASSERT_FALSE(BusyPointerShown()) << r.Why << ": busy before any post";
 
     Post(*form, server.Url("/"));
-    EXPECT_TRUE(QTest::qWaitFor([] { return BusyPointerShown(); }, WaitMs)) << r.Why << ": not busy during the post";
+    EXPECT_TRUE(QTest::qWaitFor([] { return BusyPointerShown(); }, WorkerWaitMs)) << r.Why << ": not busy during the post";
     switch (r.Ending) {
       case TEnding::ReplyShown:
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !BusyPointerShown(); }, WaitMs)) << r.Why;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !BusyPointerShown(); }, WorkerWaitMs)) << r.Why;
         EXPECT_EQ(form->memoHTML->Text(), "hello") << r.Why;
         break;
       case TEnding::NothingShown:
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !BusyPointerShown(); }, WaitMs)) << r.Why;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !BusyPointerShown(); }, WorkerWaitMs)) << r.Why;
         EXPECT_EQ(form->memoHTML->Text(), "") << r.Why;
         break;
       case TEnding::FailureShown:
         // Only a connection the server has taken is ended by its stop.
-        ASSERT_TRUE(server.WaitForRequests(1, std::chrono::milliseconds(WaitMs))) << r.Why;
+        ASSERT_TRUE(server.WaitForRequests(1, std::chrono::milliseconds(WorkerWaitMs))) << r.Why;
         server.Stop();  // the held connection closes: the post fails
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, WaitMs)) << r.Why;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, WorkerWaitMs)) << r.Why;
         EXPECT_EQ(busyAtBox, std::optional<bool>(false)) << r.Why;
         EXPECT_FALSE(BusyPointerShown()) << r.Why;
         break;
@@ -160,11 +160,11 @@ TEST(ReplyBuffer, IsReleasedOnceTheDeliveryHasReturned) {
     };
 
     Post(*form, server.Url("/"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return releasedWhenOver.has_value(); }, WaitMs)) << r.Why;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return releasedWhenOver.has_value(); }, WorkerWaitMs)) << r.Why;
     EXPECT_EQ(sizeLent, static_cast<std::int64_t>(r.Body.size())) << r.Why;
     EXPECT_TRUE(*releasedWhenOver) << r.Why;
     if (r.FailureShown) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, WaitMs)) << r.Why;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty(); }, WorkerWaitMs)) << r.Why;
     } else {
       EXPECT_TRUE(boxes.Boxes.empty()) << r.Why;
     }

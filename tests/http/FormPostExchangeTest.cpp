@@ -477,8 +477,8 @@ TEST(FormPostExchange, FailuresBeforeAnythingIsSent) {
   RunCases({
       {"a relative first post has no port", {{"srv/form.cgi", {}, {}, "fails: Unknown Protocol"}}},
       {"https, any letter case", {{"HTTPS://srv/", {}, {}, "fails: IOHandler value is not valid"}}},
-      {"an empty host", {{"http:///x", {}, {}, "fails: "}}},
-      {"port 0", {{"http://srv:0/", {}, {}, "fails: "}}},
+      {"an empty host", {{"http:///x", {}, {}, std::string("fails: ") + EIdHostRequired::HostRequiredText}}},
+      {"port 0", {{"http://srv:0/", {}, {}, std::string("fails: ") + EIdPortRequired::PortRequiredText}}},
       {"after an http post, ftp without a port keeps the current port",
        {{"http://srv:8080/a", {Ok()}, {Sent("new srv:8080", "POST /a", "srv:8080", "a=1")}, "reply: ok"},
         {"ftp://srv/b", {Ok()}, {Sent("new srv:8080", "POST /b", "srv:8080", "a=1")}, "reply: ok"}}},

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Ok(const std::string& body, const std::string& extra = "") {
+std::string OkText(const std::string& body, const std::string& extra = "") {
   return "HTTP/1.0 200 OK\r\n" + extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(PostTest, ExampleRequestArrivesByteForByte) {
   TTestClient client;  // first post of a run, no session
-  Server.Reply(Ok("done"));
+  Server.Reply(OkText("done"));
   TStringList params;
   for (const char* line : {"a", "a=1", "b c", "b c=x&y"}) params.Add(line);
   client.Post(Server.Url("/app/form.cgi?id=7#top"), params, Reply);
@@ -64,8 +64,8 @@ TEST_F(PostTest, ExampleRequestArrivesByteForByte) {
 }
 
 TEST_F(PostTest, LocalhostAndRelativeUrlsAfterAFirstPost) {
-  Server.Reply(Ok("1"));
-  Server.Reply(Ok("2"));
+  Server.Reply(OkText("1"));
+  Server.Reply(OkText("2"));
   Post("http://LocalHost:" + std::to_string(Server.Port()) + "/app/form.cgi");
   Post("next.cgi?z=1");
   EXPECT_EQ(RequestLine(1), "POST /app/next.cgi?z=1 HTTP/1.0");
@@ -94,7 +94,7 @@ TEST_F(PostTest, RedirectCodes) {
     TTestClient client;
     client.HandleRedirects = true;
     server.Reply(Redirect(c.Code, "/next"));
-    server.Reply(Ok("ok"));
+    server.Reply(OkText("ok"));
     TStringList params;
     params.Add("a=1");
     TMemoryStream reply;
@@ -112,7 +112,7 @@ TEST_F(PostTest, RedirectCodes) {
 
 TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthFails) {
   for (int i = 0; i < 14; ++i) Server.Reply(Redirect(302, "/r" + std::to_string(i + 1)));
-  Server.Reply(Ok("final"));
+  Server.Reply(OkText("final"));
   Post(Server.Url("/r0"));
   EXPECT_EQ(BodyOf(Reply), "final") << "14 redirects are followed";
   EXPECT_EQ(Server.Requests().size(), 15u);
@@ -139,7 +139,7 @@ TEST_F(PostTest, FourteenRedirectsAreFollowedTheFifteenthFails) {
   EXPECT_EQ(server.Requests().size(), 15u) << "at most 15 requests";
 
   // The next post on the same client works.
-  server.Reply(Ok("after"));
+  server.Reply(OkText("after"));
   TMemoryStream next;
   client.Post(server.Url("/after"), params, next);
   EXPECT_EQ(BodyOf(next), "after");
@@ -177,7 +177,7 @@ TEST_F(PostTest, ARequestOnADroppedReusedConnectionIsSentOnceMore) {
     TScriptedAnswer dropped;  // reads the request, then closes
     dropped.Bytes = c.OnReused;
     server.AddConnection({redirect, dropped});
-    server.Reply(Ok("counted"));
+    server.Reply(OkText("counted"));
     TTestClient client;
     client.HandleRedirects = true;
     TStringList params;
@@ -205,8 +205,8 @@ TEST_F(PostTest, AKeptAliveRedirectWhoseServerClosesAtOnceIsStillFollowed) {
     TScriptedAnswer redirect;
     redirect.Bytes = "HTTP/1.0 302 Found\r\nLocation: /count\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n";
     server.AddConnection({redirect});  // closes right after sending
-    server.Reply(Ok("counted"));
-    server.Reply(Ok("counted"));
+    server.Reply(OkText("counted"));
+    server.Reply(OkText("counted"));
     TTestClient client;
     client.HandleRedirects = true;
     TStringList params;
@@ -220,7 +220,7 @@ TEST_F(PostTest, AKeptAliveRedirectWhoseServerClosesAtOnceIsStillFollowed) {
 TEST_F(PostTest, RedirectsNotFollowedWhenTurnedOff) {
   TTestClient client;  // HandleRedirects stays false
   Server.Reply(Redirect(302, "/x"));
-  Server.Reply(Ok("ok", "Location: /y\r\n"));
+  Server.Reply(OkText("ok", "Location: /y\r\n"));
   TStringList params;
   EXPECT_THROW(client.Post(Server.Url("/"), params, Reply), EIdHTTPProtocolException);
   client.Post(Server.Url("/"), params, Reply);
@@ -234,7 +234,7 @@ TEST_F(PostTest, SlowRedirectBodyIsGivenUpAfterTheWaitLimit) {
   silent.Bytes = "HTTP/1.0 302 Found\r\nLocation: /b\r\nConnection: keep-alive\r\n\r\npart";
   silent.Hold = true;
   Server.AddConnection({silent});
-  Server.Reply(Ok("b"));
+  Server.Reply(OkText("b"));
   const auto started = std::chrono::steady_clock::now();
   Post(Server.Url("/a"));
   const auto took = std::chrono::steady_clock::now() - started;
@@ -275,10 +275,10 @@ TEST_F(PostTest, FinalReplies) {
 
 TEST_F(PostTest, TwoPostsNeverShareAConnection) {
   TScriptedAnswer keepAlive;
-  keepAlive.Bytes = Ok("1", "Connection: keep-alive\r\n");
+  keepAlive.Bytes = OkText("1", "Connection: keep-alive\r\n");
   keepAlive.KeepOpen = true;
   Server.AddConnection({keepAlive, keepAlive});
-  Server.Reply(Ok("2"));
+  Server.Reply(OkText("2"));
   Post(Server.Url("/"));
   Post(Server.Url("/"));
   EXPECT_EQ(BodyOf(Reply), "12");
@@ -290,7 +290,7 @@ TEST_F(PostTest, KeepAliveRedirectToTheSameHostSharesTheConnection) {
   redirect.Bytes = Redirect(301, "/second", "Connection: keep-alive\r\n");
   redirect.KeepOpen = true;
   TScriptedAnswer final;
-  final.Bytes = Ok("done");
+  final.Bytes = OkText("done");
   Server.AddConnection({redirect, final});
   Post(Server.Url("/first"));
   EXPECT_EQ(BodyOf(Reply), "done");
@@ -300,7 +300,7 @@ TEST_F(PostTest, KeepAliveRedirectToTheSameHostSharesTheConnection) {
   // Without keep-alive the redirect takes a new connection.
   TScriptedServer server;
   server.Reply(Redirect(301, "/second"));
-  server.Reply(Ok("done"));
+  server.Reply(OkText("done"));
   TTestClient client;
   client.HandleRedirects = true;
   TStringList params;
@@ -355,8 +355,8 @@ TEST_F(PostTest, FailuresTable) {
       {"a redirect to https", "HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1/\r\n\r\n", at("/"),
        KindOf<EIdIOHandlerPropInvalid>(), "IOHandler value is not valid", 0, "", {}},
       {"relative first post", "", fixed("srv/form.cgi"), KindOf<EIdUnknownProtocol>(), "Unknown Protocol", 0, "", {}},
-      {"empty host", "", fixed("http:///x"), KindOf<EIdHostRequired>(), "", 0, "", {}},
-      {"port 0", "", fixed("http://127.0.0.1:0/"), KindOf<EIdPortRequired>(), "", 0, "", {}},
+      {"empty host", "", fixed("http:///x"), KindOf<EIdHostRequired>(), EIdHostRequired::HostRequiredText, 0, "", {}},
+      {"port 0", "", fixed("http://127.0.0.1:0/"), KindOf<EIdPortRequired>(), EIdPortRequired::PortRequiredText, 0, "", {}},
       {"refused connect", "",
        [](const TScriptedServer&, const TRefusingPort& refusing) {
          return "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/";

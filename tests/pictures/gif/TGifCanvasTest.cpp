@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF, T = 0;
-const std::vector<std::uint32_t> Palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+const std::vector<std::uint32_t> CanvasPalette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 
 // The screen's pixels (row after row) after drawing frames 0..last.
 std::vector<std::uint32_t> Compose(const TGifPicture& picture, std::size_t last) {
@@ -24,7 +24,7 @@ std::vector<std::uint32_t> Compose(const TGifPicture& picture, std::size_t last)
   return screen;
 }
 
-std::string Show(const std::vector<std::uint32_t>& pixels) {
+std::string ShowPixels(const std::vector<std::uint32_t>& pixels) {
   std::string s;
   for (std::uint32_t p : pixels) s += p == R ? "R" : p == G ? "G" : p == B ? "B" : p == W ? "W" : p == T ? "." : "?";
   return s;
@@ -35,7 +35,7 @@ std::string Show(const std::vector<std::uint32_t>& pixels) {
 TGifPicture DisposalPicture(int disposal) {
   return ReadGif(TGifRecipe()
                      .Header()
-                     .Screen(2, 2, Palette)
+                     .Screen(2, 2, CanvasPalette)
                      .Image({0, 0, 2, 2, {1, 1, 1, 1}})
                      .Control(disposal, 10)
                      .Image({0, 0, 1, 1, {0}})
@@ -58,8 +58,8 @@ TEST(GifCanvas, DisposalMethods) {
   };
   for (const TCase& c : cases) {
     const TGifPicture picture = DisposalPicture(c.FDisposal);
-    EXPECT_EQ(Show(Compose(picture, 1)), "RGGG") << c.FWhy << ": disposal acts only after the frame";
-    EXPECT_EQ(Show(Compose(picture, 2)), c.FWanted) << c.FWhy;
+    EXPECT_EQ(ShowPixels(Compose(picture, 1)), "RGGG") << c.FWhy << ": disposal acts only after the frame";
+    EXPECT_EQ(ShowPixels(Compose(picture, 2)), c.FWanted) << c.FWhy;
   }
 }
 
@@ -71,22 +71,22 @@ TEST(GifCanvas, PixelsThatAreNotDrawn) {
   };
   const std::vector<TCase> cases = {
       {"the transparent index shows what is under it",
-       TGifRecipe().Header().Screen(2, 2, Palette).Image({0, 0, 2, 2, {1, 1, 1, 1}}).Control(0, 0, 3)
+       TGifRecipe().Header().Screen(2, 2, CanvasPalette).Image({0, 0, 2, 2, {1, 1, 1, 1}}).Control(0, 0, 3)
            .Image({0, 0, 2, 2, {0, 3, 3, 2}}).Data(), "RGGB"},
       {"transparency flag clear: index 3 is drawn as white",
-       TGifRecipe().Header().Screen(2, 2, Palette).Control(0, 0).Image({0, 0, 2, 2, {0, 3, 3, 2}}).Data(), "RWWB"},
+       TGifRecipe().Header().Screen(2, 2, CanvasPalette).Control(0, 0).Image({0, 0, 2, 2, {0, 3, 3, 2}}).Data(), "RWWB"},
       {"indices beyond the colour table are not drawn",
        TGifRecipe().Header().Screen(2, 1, {0xFF0000, 0x00FF00}).Image({0, 0, 2, 1, {1, 3}}).Data(), "G."},
       {"no colour table at all: nothing is drawn",
        TGifRecipe().Header().Screen(2, 1).Image({0, 0, 2, 1, {1, 0}}).Data(), ".."},
       {"parts outside the screen are clipped",
-       TGifRecipe().Header().Screen(2, 2, Palette).Image({1, 1, 2, 2, {0, 1, 2, 3}}).Data(), "...R"},
+       TGifRecipe().Header().Screen(2, 2, CanvasPalette).Image({1, 1, 2, 2, {0, 1, 2, 3}}).Data(), "...R"},
       {"a frame wholly outside the screen draws nothing",
-       TGifRecipe().Header().Screen(2, 2, Palette).Image({5, 5, 1, 1, {0}}).Data(), "...."},
+       TGifRecipe().Header().Screen(2, 2, CanvasPalette).Image({5, 5, 1, 1, {0}}).Data(), "...."},
       {"pixels the LZW data never produced stay undrawn",
-       TGifRecipe().Header().Screen(2, 2, Palette).ImageCodes(2, 2, 2, {{4, 3}, {0, 3}, {2, 3}, {5, 3}}).Data(), "RB.."},
+       TGifRecipe().Header().Screen(2, 2, CanvasPalette).ImageCodes(2, 2, 2, {{4, 3}, {0, 3}, {2, 3}, {5, 3}}).Data(), "RB.."},
       {"missing pixels of an interlaced frame: rows in pass order",
-       TGifRecipe().Header().Screen(1, 4, Palette)
+       TGifRecipe().Header().Screen(1, 4, CanvasPalette)
            .ImageCodes(1, 4, 2, {{4, 3}, {0, 3}, {2, 3}, {5, 3}}, true).Data(), "R.B."},
   };
   for (const TCase& c : cases) {
@@ -95,19 +95,19 @@ TEST(GifCanvas, PixelsThatAreNotDrawn) {
       ADD_FAILURE() << c.FWhy << ": no frame";
       continue;
     }
-    EXPECT_EQ(Show(Compose(picture, picture.FFrames.size() - 1)), c.FWanted) << c.FWhy;
+    EXPECT_EQ(ShowPixels(Compose(picture, picture.FFrames.size() - 1)), c.FWanted) << c.FWhy;
   }
 }
 
 TEST(GifCanvas, CoversOnlyTheFramesRegion) {
   const TGifPicture picture =
-      ReadGif(TGifRecipe().Header().Screen(65535, 65535, Palette).Image({100, 200, 2, 1, {0, 1}}).Image({103, 200, 1, 1, {2}}).Data());
+      ReadGif(TGifRecipe().Header().Screen(65535, 65535, CanvasPalette).Image({100, 200, 2, 1, {0, 1}}).Image({103, 200, 1, 1, {2}}).Data());
   TGifCanvas canvas(picture);
   EXPECT_EQ(canvas.Region(), (TGifRect{100, 200, 4, 1}));
   EXPECT_EQ(canvas.Pixels().size(), 4u);
   canvas.DrawFrame(0);
   canvas.DrawFrame(1);
-  EXPECT_EQ(Show({canvas.PixelAt(100, 200), canvas.PixelAt(101, 200), canvas.PixelAt(102, 200), canvas.PixelAt(103, 200),
+  EXPECT_EQ(ShowPixels({canvas.PixelAt(100, 200), canvas.PixelAt(101, 200), canvas.PixelAt(102, 200), canvas.PixelAt(103, 200),
                   canvas.PixelAt(0, 0)}),
             "RG.B.");
 }
@@ -117,7 +117,7 @@ TEST(GifCanvas, CoversOnlyTheFramesRegion) {
 TGifPicture ChangingPicture() {
   return ReadGif(TGifRecipe()
                      .Header()
-                     .Screen(8, 8, Palette)
+                     .Screen(8, 8, CanvasPalette)
                      .Control(1, 10)
                      .Image({0, 0, 8, 8, std::vector<std::uint8_t>(64, 1)})
                      .Control(2, 10)
@@ -157,7 +157,7 @@ TEST(GifCanvas, ClearingForANewPassTouchesOnlyWhatWasDrawn) {
   // next pass clears their bounds, not the screen.
   const TGifPicture picture = ReadGif(TGifRecipe()
                                           .Header()
-                                          .Screen(65535, 65535, Palette)
+                                          .Screen(65535, 65535, CanvasPalette)
                                           .Image({10, 10, 1, 1, {0}})
                                           .Image({12, 11, 1, 1, {1}})
                                           .Data());
@@ -165,7 +165,7 @@ TEST(GifCanvas, ClearingForANewPassTouchesOnlyWhatWasDrawn) {
   canvas.DrawFrame(0);
   canvas.DrawFrame(1);
   EXPECT_EQ(canvas.DrawFrame(0), (TGifRect{10, 10, 3, 2}));
-  EXPECT_EQ(Show({canvas.PixelAt(10, 10), canvas.PixelAt(12, 11)}), "R.");
+  EXPECT_EQ(ShowPixels({canvas.PixelAt(10, 10), canvas.PixelAt(12, 11)}), "R.");
 }
 
 // Growing the viewport must give what a canvas that saw the whole screen
@@ -179,7 +179,7 @@ TEST(GifCanvas, ClearingForANewPassTouchesOnlyWhatWasDrawn) {
 TGifPicture LoopAfterFirstFramePicture() {
   return ReadGif(TGifRecipe()
                      .Header()
-                     .Screen(4, 4, Palette)
+                     .Screen(4, 4, CanvasPalette)
                      .Image({0, 0, 4, 4, std::vector<std::uint8_t>(16, 1)})
                      .Looping(0)
                      .Control(3, 10)
@@ -198,7 +198,7 @@ TGifPicture LoopAfterFirstFramePicture() {
 TGifPicture FirstPassCutBeforeLoopPicture() {
   return ReadGif(TGifRecipe()
                      .Header()
-                     .Screen(2, 2, Palette)
+                     .Screen(2, 2, CanvasPalette)
                      .Image({0, 0, 1, 1, {0}})
                      .Image({1, 0, 0, 1, {}})
                      .Looping(0)
@@ -245,18 +245,18 @@ TEST(GifCanvas, CoverComposesTheNewPartAsTheFramesLeftIt) {
     EXPECT_EQ(grown.Region(), whole.Region()) << c.FWhy;
     std::vector<std::uint32_t> got(grown.Pixels().begin(), grown.Pixels().end());
     std::vector<std::uint32_t> wanted(whole.Pixels().begin(), whole.Pixels().end());
-    EXPECT_EQ(Show(got), Show(wanted)) << c.FWhy;
+    EXPECT_EQ(ShowPixels(got), ShowPixels(wanted)) << c.FWhy;
     // And it goes on like the whole one.
     whole.DrawFrame(c.FNext);
     grown.DrawFrame(c.FNext);
     got.assign(grown.Pixels().begin(), grown.Pixels().end());
     wanted.assign(whole.Pixels().begin(), whole.Pixels().end());
-    EXPECT_EQ(Show(got), Show(wanted)) << c.FWhy << ", one frame on";
+    EXPECT_EQ(ShowPixels(got), ShowPixels(wanted)) << c.FWhy << ", one frame on";
   }
   // The whole canvas itself shows the loop's drawing kept from pass to pass.
   TGifCanvas whole(cutBeforeLoop);
   for (const std::size_t frame : {std::size_t{0}, std::size_t{2}, std::size_t{3}, std::size_t{2}}) whole.DrawFrame(frame);
-  EXPECT_EQ(Show({whole.PixelAt(0, 0), whole.PixelAt(1, 0), whole.PixelAt(0, 1), whole.PixelAt(1, 1)}), "R.WB");
+  EXPECT_EQ(ShowPixels({whole.PixelAt(0, 0), whole.PixelAt(1, 0), whole.PixelAt(0, 1), whole.PixelAt(1, 1)}), "R.WB");
   TGifCanvas canvas(loopAfterFirst, {0, 0, 4, 4});
   EXPECT_FALSE(canvas.Cover({1, 1, 2, 2})) << "a viewport inside the one covered changes nothing";
 }
