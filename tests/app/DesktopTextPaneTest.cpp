@@ -7,6 +7,7 @@
 #include "Unit2.h"
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TMemo.h"
+#include "platform/textview/TRowSegments.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -102,18 +103,21 @@ std::string Blocks(std::size_t characters) {
   return line;
 }
 
-// Around each of the first piece edges of a long line, the rows the pane
-// shows start where one layout of the whole line starts its rows.
+// Around piece edges and run starts of long lines, the rows the pane shows
+// start where one layout of the whole line starts its rows: at once within
+// the first run, after the pane's walk over the line's rows further on.
 TEST_F(DesktopTextPaneTest, LongLinesShowRowsThatEndOnlyAtThePanesWidth) {
   std::string accents = "a";
   for (int i = 0; i < 1500; ++i) accents += "e\xCC\x81";
   struct Row {
     std::string line;
+    std::vector<std::size_t> edges;
     const char* why;
   };
   const Row rows[] = {
-      {Blocks(30'000), "numbered blocks: no short row at a piece's edge"},
-      {accents, "accented letters: no accent starts a row"},
+      {Blocks(30'000), {2048, 4096, 6144, 8192}, "numbered blocks: no short row at a piece's edge"},
+      {accents, {2048, 4096}, "accented letters: no accent starts a row"},
+      {Blocks(200'000), {32'768, 65'536, 131'072, 196'000}, "numbered blocks, 200,000: no short row where a run starts"},
   };
   for (const Row& r : rows) {
     ShowText(r.line);
@@ -131,21 +135,31 @@ TEST_F(DesktopTextPaneTest, LongLinesShowRowsThatEndOnlyAtThePanesWidth) {
       wanted.push_back(byteOfUnit[static_cast<std::size_t>(line.textStart())]);
     }
     whole.endLayout();
-    for (std::size_t edge = 2048; edge <= 4 * 2048; edge += 2048) {
-      Memo()->ScrollToOffset(edge - 300);
-      QApplication::processEvents();
-      // The starts of the rows on screen, from the top down.
+    // The starts of the rows on screen, from the top down.
+    const auto shownRows = [&] {
       const QRect first = Memo()->CharacterRect(Memo()->TopOffset());
-      ASSERT_FALSE(first.isEmpty()) << r.why;
       std::vector<std::size_t> shown;
+      if (first.isEmpty()) return shown;
       for (int y = first.center().y(); y < Memo()->viewport()->height() - first.height(); y += first.height())
         shown.push_back(Memo()->OffsetAt(QPoint(0, y)));
+      return shown;
+    };
+    const auto asOneLayout = [&] {
+      const std::vector<std::size_t> shown = shownRows();
+      if (shown.empty()) return false;
       const auto from = std::lower_bound(wanted.begin(), wanted.end(), shown.front());
-      ASSERT_LE(static_cast<std::size_t>(wanted.end() - from), wanted.size()) << r.why;
-      ASSERT_GE(static_cast<std::size_t>(wanted.end() - from), shown.size()) << r.why;
-      EXPECT_EQ(shown, std::vector<std::size_t>(from, from + static_cast<std::ptrdiff_t>(shown.size())))
-          << r.why << " around byte " << edge;
-      for (const std::size_t start : shown)
+      return static_cast<std::size_t>(wanted.end() - from) >= shown.size() &&
+             shown == std::vector<std::size_t>(from, from + static_cast<std::ptrdiff_t>(shown.size()));
+    };
+    for (const std::size_t edge : r.edges) {
+      Memo()->ScrollToOffset(edge - 300);
+      QApplication::processEvents();
+      ASSERT_FALSE(shownRows().empty()) << r.why;
+      if (edge + PieceBytes < RunBytes)
+        EXPECT_TRUE(asOneLayout()) << r.why << " around byte " << edge << ", at once";
+      else
+        EXPECT_TRUE(QTest::qWaitFor(asOneLayout, 20'000)) << r.why << " around byte " << edge;
+      for (const std::size_t start : shownRows())
         EXPECT_NE(static_cast<unsigned char>(r.line[start]), 0xCC) << r.why << ": a row starts with an accent";
     }
   }

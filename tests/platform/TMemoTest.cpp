@@ -7,6 +7,7 @@
 #include "platform/textview/TMemo.h"
 #include "platform/textview/TSelectionMimeData.h"
 #include "platform/textview/TTextLines.h"
+#include "platform/textview/TWrappedRows.h"
 #include "platform/textview/TextSegments.h"
 
 #include <QAccessible>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <random>
@@ -385,6 +388,68 @@ TEST_F(MemoView, CtrlEndScrollBarAndWheelReachTheEndOfEveryKindOfText) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(memo.viewport(), &wheel);
     EXPECT_LT(memo.TopOffset(), stepped) << r.why << ": the wheel scrolls up";
+  }
+}
+
+// Deep in a long line the pane first shows rows on guessed run starts, then,
+// between events, the rows wrapped from the line's start: those of a walk
+// done at once.
+TEST_F(MemoView, TheRowsOfALongLineBecomeExactBetweenEvents) {
+  std::string blocks, token(200'000, 'A');
+  char block[16];
+  for (std::size_t at = 0; blocks.size() < 200'000; at += 10) {
+    std::snprintf(block, sizeof block, "%09zu|", at);
+    blocks += block;
+  }
+  for (std::size_t i = 0; i < token.size(); ++i) token[i] = static_cast<char>('A' + i % 26);
+  std::string text;
+  // The starts of the rows on screen, from where each character is drawn.
+  const auto rowsOnScreen = [&] {
+    std::vector<std::size_t> starts;
+    int lastTop = INT_MIN;
+    for (std::size_t at = memo.TopOffset(); at < text.size(); ++at) {
+      const QRect place = memo.CharacterRect(at);
+      if (place.isEmpty()) break;
+      if (place.top() != lastTop) starts.push_back(at);
+      lastTop = place.top();
+    }
+    return starts;
+  };
+  struct Row {
+    const std::string& line;
+    std::function<void()> go;
+    const char* why;
+  };
+  const Row rows[] = {
+      {blocks, [&] { memo.ScrollToOffset(7 + 163'500); }, "blocks, a screen across a run's start"},
+      {blocks, [&] { Key(Qt::Key_End, Qt::ControlModifier); }, "blocks, the end"},
+      {token, [&] { memo.ScrollToOffset(7 + 163'500); }, "a token, a screen across a run's start"},
+      {token, [&] { Key(Qt::Key_End, Qt::ControlModifier); }, "a token, the end"},
+  };
+  for (const Row& r : rows) {
+    text = "before\n" + r.line + "\nafter";
+    memo.SetText(text);
+    r.go();
+    TWrappedRows exact(memo.Lines());
+    exact.Reset(memo.font(), memo.TextWidth());
+    exact.Want(7 + r.line.size());
+    while (exact.Refining()) exact.Refine(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    const auto exactRows = [&] {
+      std::vector<std::size_t> starts;
+      TWrappedRows::TRow row = exact.RowOf(memo.TopOffset());
+      for (std::size_t i = rowsOnScreen().size(); i > 0; --i) {
+        starts.push_back(exact.Start(row));
+        if (!exact.Next(row)) break;
+      }
+      return starts;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOnScreen() == exactRows(); }, 20'000)) << r.why;
+    EXPECT_GT(rowsOnScreen().size(), 3u) << r.why;
+    EXPECT_EQ(memo.TopOffset(), exact.Start(exact.RowOf(memo.TopOffset()))) << r.why << ": the top is an exact row";
+    if (memo.CaretPosition() == text.size()) {
+      EXPECT_TRUE(memo.AtEnd()) << r.why << ": the end stays in view";
+      EXPECT_FALSE(memo.CharacterRect(text.size() - 1).isEmpty()) << r.why;
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,8 @@ std::string Words(std::size_t characters) {
   return line;
 }
 
-// Lines of several runs: every row is as wide as a layout from its own start
+// Before the walk over a line's rows has reached them (TRowSegments::Refine),
+// runs start at a guess: every row is as wide as a layout from its own start
 // makes it, but where a run starts afresh (a piece or so after every RunBytes
 // from the line's start, and EndRunBytes before its end), and there only when
 // rows wrapped from different starts have not met; the walk up meets the same
@@ -198,6 +200,77 @@ TEST(WrappedRows, ALineOfSeveralRunsEndsRowsShortOnlyWhereARunStarts) {
     while (wrapped.Previous(row));
     EXPECT_EQ(std::vector<std::size_t>(back.rbegin(), back.rend()), starts) << r.why << ", width " << width;
   }
+}
+
+// Once the walk has reached them, lines of many runs wrap exactly: no row
+// ends short but a line's last, rows where one layout of the whole line has
+// them, no cluster split where runs or pieces join, the same rows walking up
+// as down. The walk goes a step at a time, as the view's slices do, and its
+// steps are bounded by the line's pieces.
+TEST(WrappedRows, OnceWalkedALineOfManyRunsWrapsExactly) {
+  struct Row {
+    std::string line;
+    bool wholeLayout;  // compare with one layout of the whole line (slow without break chances)
+    const char* why;
+  };
+  const Row rows[] = {
+      {Blocks(200'000), true, "numbered blocks all of one width"},
+      {Words(200'000), true, "words of many lengths"},
+      {Token(100'000), false, "a token without a break chance"},
+      {LetterAndAccents(40'000), false, "a letter and 40,000 accented letters"},
+  };
+  const QFont font("Tahoma", 8);
+  for (const Row& r : rows)
+    for (const qreal width : {301.0, 733.0}) {
+      const std::string& line = r.line;
+      const std::string text = "before\n" + line + "\nafter";
+      constexpr std::size_t at = 7;  // where the line starts
+      TTextLines lines;
+      lines.Assign(text.data(), text.size());
+      TWrappedRows wrapped(lines);
+      wrapped.Reset(font, width);
+      // First the rows near the end, on guessed run starts, as a view at the end has them.
+      wrapped.RowOf(at + line.size() - 1);
+      wrapped.Want(at + line.size());
+      ASSERT_TRUE(wrapped.Refining()) << r.why;
+      std::size_t steps = 0;
+      const std::size_t maxSteps = 4 * (line.size() / PieceBytes + 1);
+      while (wrapped.Refining() && steps++ < maxSteps) wrapped.Refine(std::chrono::steady_clock::now());
+      ASSERT_FALSE(wrapped.Refining()) << r.why << ": the walk took more than " << maxSteps << " steps";
+
+      std::vector<std::size_t> starts;
+      TWrappedRows::TRow row = wrapped.RowOf(at);
+      do starts.push_back(wrapped.Start(row) - at);
+      while (wrapped.Next(row) && wrapped.Start(row) < at + line.size() + 1);
+      for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        const std::size_t next = starts[i + 1];
+        ASSERT_EQ(FirstRowEnd(line, starts[i], next - starts[i], font, width), next)
+            << r.why << ", width " << width << ": row " << i << " ends short at byte " << next;
+      }
+      if (r.wholeLayout) {
+        ASSERT_EQ(starts, RowStartsOfOneLayout(line, font, width)) << r.why << ", width " << width;
+      }
+
+      QString characters;
+      std::vector<std::uint32_t> byteOfUnit;
+      AppendShownCharacters(line.data(), line.size(), characters, &byteOfUnit);
+      QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, characters);
+      for (const std::size_t start : starts) {
+        clusters.setPosition(std::lower_bound(byteOfUnit.begin(), byteOfUnit.end(), start) - byteOfUnit.begin());
+        ASSERT_TRUE(clusters.isAtBoundary()) << r.why << ": a row starts inside a cluster at byte " << start;
+      }
+
+      std::vector<std::size_t> back;
+      row = wrapped.RowOf(at + line.size());
+      do back.push_back(wrapped.Start(row) - at);
+      while (wrapped.Previous(row) && wrapped.Start(row) >= at);
+      EXPECT_EQ(std::vector<std::size_t>(back.rbegin(), back.rend()), starts) << r.why << ", width " << width;
+      for (std::size_t i = 0; i < starts.size(); i += 13) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : line.size();
+        for (const std::size_t inside : {starts[i], (starts[i] + end) / 2})
+          EXPECT_EQ(wrapped.Start(wrapped.RowOf(at + inside)), at + starts[i]) << r.why << ": the row of byte " << inside;
+      }
+    }
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ constexpr std::size_t MaxScrollValue = std::size_t{1} << 30;
 constexpr int WheelRowsPerNotch = 3;
 constexpr int WheelNotch = 120;
 constexpr int DragScrollIntervalMs = 50;
+// How long one slice of the walk that makes rows exact may hold up events,
+// and how long after the pane last painted it starts, so that what a key, a
+// resize, a scroll or a copy shows is drawn and answered without it.
+constexpr auto RefineSlice = std::chrono::milliseconds(1);
+constexpr int RefineDelayMs = 150;
 constexpr char CopyCaption[] = "&Copy";
 constexpr char SelectAllCaption[] = "Select All";
 constexpr qreal RowClipInset = 0.25;
@@ -150,6 +155,32 @@ void TMemo::Relayout() {
   FEndTop.reset();
   FTop = FRows.RowOf(std::min(top, FText.Size()));
   SetTop(FTop);
+}
+
+void TMemo::WantExactRows(std::size_t screenEnd) {
+  FRows.Want(RowStart(FTop));
+  FRows.Want(screenEnd);
+  // Each paint puts the walk off again: it runs while the pane is idle.
+  if (FRows.Refining()) {
+    FRefineStarted = false;
+    FRefine.start(RefineDelayMs, this);
+  }
+}
+
+void TMemo::RefineRows() {
+  if (!FRows.Refining()) {
+    FRefine.stop();
+    return;
+  }
+  if (!FRefineStarted) {
+    FRefineStarted = true;
+    FRefine.start(0, this);
+  }
+  const bool atEnd = AtEnd();
+  const std::size_t top = RowStart(FTop);
+  if (!FRows.Refine(std::chrono::steady_clock::now() + RefineSlice)) return;
+  FEndTop.reset();
+  SetTop(atEnd ? EndTop() : FRows.RowOf(top));
 }
 
 TMemo::TRow TMemo::EndTop() {
@@ -280,8 +311,10 @@ void TMemo::paintEvent(QPaintEvent* event) {
 
   // Row by row, each drawn from its segment's layout with a clip that
   // holds that row's line alone.
+  std::size_t screenEnd = RowStart(FTop);
   FRows.WalkDown(FTop, TextMargin, [&](const TRow& row, qreal top) {
     if (top >= viewport()->height()) return false;
+    screenEnd = row.Segment.End;
     const auto layout = FRows.LayoutOf(row);
     const QTextLine line = layout->Layout.lineAt(row.Line);
     const QRectF rowRect(0, top, viewport()->width(), line.height());
@@ -308,6 +341,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
                        palette().color(QPalette::Text));
     return true;
   });
+  WantExactRows(screenEnd);
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
@@ -446,6 +480,10 @@ void TMemo::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void TMemo::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == FRefine.timerId()) {
+    RefineRows();
+    return;
+  }
   if (event->timerId() != FDragScroll.timerId()) {
     QAbstractScrollArea::timerEvent(event);
     return;

@@ -14,7 +14,9 @@
 // line of many megabytes, shows at once. The scroll bar runs over bytes: a
 // line is as tall as its wrapped rows, but the bar needs no layout of what is
 // out of view. Positions are byte offsets into the text held, whose breaks
-// are LF alone.
+// are LF alone. Rows deep in a long line show at once on guessed run starts
+// and become those wrapped from the line's start between events, a slice of
+// work at a time (TRowSegments::Want, Refine).
 //
 // A double click selects a word, a triple click a line. A selection is
 // offered as the primary selection where the platform has one (X11), and
@@ -118,6 +120,10 @@ private:
   void ScrollBarAction(int action);
   void ScrollBarMoved(int value);
   void Relayout();
+  // Asks for the rows on screen to be exact, and walks towards that between events.
+  void WantExactRows(std::size_t screenEnd);
+  // A slice of that walk; the view keeps its top offset when rows move.
+  void RefineRows();
   void MoveCaret(std::size_t caret, bool keepAnchor);
   void EnsureCaretVisible();
   // The row under a viewport point, and the row's top there.
@@ -144,6 +150,10 @@ private:
   bool FDragging = false;
   QPoint FDragPoint;
   QBasicTimer FDragScroll;
+  // Runs the walk that makes the rows on screen exact (TRowSegments::Refine),
+  // a slice at a time between events.
+  QBasicTimer FRefine;
+  bool FRefineStarted = false;  // past the delay before the first slice
   // When and where the last double click was, to tell a triple click.
   QElapsedTimer FDoubleClicked;
   QPoint FDoubleClickPoint;

@@ -17,6 +17,9 @@ constexpr std::size_t ClusterSearchBytes = 64;
 constexpr std::size_t RunStartLookBack = 4 * PieceBytes;
 // Chains kept; walking past more forgets them all, to be found again.
 constexpr std::size_t MaxChains = 4096;
+// Lines whose walks wait; asking for more forgets the oldest (a screen
+// shows rows of a few long lines at most).
+constexpr std::size_t MaxWalking = 4;
 
 // The first grapheme cluster start at or after the character start `at`,
 // with floor < at < ceiling and the line between them.
@@ -42,6 +45,8 @@ void TRowSegments::Reset(const QFont& font, qreal width) {
   FLayouts.Reset(FText, font, width);
   FChains.clear();
   FRunStarts.clear();
+  FExact.clear();
+  FWalking.clear();
 }
 
 bool TRowSegments::EndsLine(const TRowSegment& segment) const {
@@ -63,6 +68,8 @@ std::size_t TRowSegments::NominalRunStart(std::size_t lineStart, std::size_t lin
 
 std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, std::size_t run) {
   if (run == 0) return lineStart;
+  if (const auto exact = FExact.find(lineStart); exact != FExact.end() && run < exact->second.Starts.size())
+    return exact->second.Starts[run];
   const std::size_t nominal = NominalRunStart(lineStart, lineEnd, run);
   if (const auto found = FRunStarts.find(nominal); found != FRunStarts.end()) return found->second;
   // Rows wrapped from a few pieces before the nominal start have, by the time
@@ -154,4 +161,91 @@ std::optional<TRowSegment> TRowSegments::Previous(const TRowSegment& segment) {
   // Either the break before this line, which ends the line before, or the
   // last byte of the segment before.
   return At(segment.Start - 1);
+}
+
+void TRowSegments::Want(std::size_t offset) {
+  offset = std::min(offset, FText->Size());
+  const std::size_t lineStart = FText->LineStartOf(offset), lineEnd = FText->LineEndOf(offset);
+  const std::size_t lastRun = LastRun(lineStart, lineEnd);
+  if (lastRun == 0) return;
+  // The row that ends short at a guessed start begins up to a row, some
+  // piece, before it: the run starting after that must be exact as well.
+  const std::size_t reach = std::min(offset + PieceBytes, lineEnd);
+  std::size_t run = std::min((reach - lineStart) / RunBytes, lastRun);
+  if (reach >= NominalRunStart(lineStart, lineEnd, lastRun)) run = lastRun;
+  while (run > 0 && NominalRunStart(lineStart, lineEnd, run) > reach) --run;
+  if (run == 0) return;
+  auto [found, made] = FExact.try_emplace(lineStart);
+  TExactStarts& exact = found->second;
+  if (made) {
+    exact.Starts = {lineStart};
+    exact.Walked = lineStart;
+  }
+  exact.Wanted = std::max(exact.Wanted, run);
+  if (exact.Starts.size() > exact.Wanted || std::find(FWalking.begin(), FWalking.end(), lineStart) != FWalking.end())
+    return;
+  if (FWalking.size() >= MaxWalking) FWalking.erase(FWalking.begin());
+  FWalking.push_back(lineStart);
+}
+
+bool TRowSegments::Refine(std::chrono::steady_clock::time_point until) {
+  bool moved = false;
+  while (!FWalking.empty()) {
+    const auto found = FExact.find(FWalking.front());
+    if (found == FExact.end() || !WalkStep(FWalking.front(), found->second, moved)) FWalking.erase(FWalking.begin());
+    if (std::chrono::steady_clock::now() >= until) break;
+  }
+  return moved;
+}
+
+// The walk lays out the line a piece at a time from a row start, as a run's
+// chain does, without keeping the layouts; each row start it meets is one
+// of the rows wrapped from the line's start, and the first at or after a
+// run's nominal start is that run's start.
+bool TRowSegments::WalkStep(std::size_t lineStart, TExactStarts& exact, bool& moved) {
+  if (exact.Starts.size() > exact.Wanted) return false;
+  const std::size_t lineEnd = FText->LineEndOf(lineStart);
+  const char* data = FText->Data();
+  const std::size_t from = exact.Walked;
+  std::shared_ptr<TSegmentLayout> layout;
+  bool last = false;
+  for (std::size_t bytes = PieceBytes;; bytes *= 2) {
+    if (bytes > RunBytes) {
+      // One row longer than a run (blanks hang at a row's end without end):
+      // it is cut where the run starts, at a cluster's start, as the chain
+      // of the run before then ends there too.
+      const std::size_t nominal = NominalRunStart(lineStart, lineEnd, exact.Starts.size());
+      moved |= Learn(lineStart, lineEnd, exact,
+                     ClusterStartAtOrAfter(data, lineStart, CharacterStartAtOrBefore(data, lineStart, nominal), lineEnd));
+      exact.Walked = exact.Starts.back();
+      return exact.Starts.size() <= exact.Wanted;
+    }
+    const std::size_t laidEnd = lineEnd - from <= bytes ? lineEnd : CharacterStartAtOrBefore(data, from, from + bytes);
+    last = laidEnd == lineEnd;
+    layout = FLayouts.Make(from, laidEnd, last);
+    if (last || layout->Segment.End < laidEnd) break;
+  }
+  for (int line = 1; line < layout->Layout.lineCount() && exact.Starts.size() <= exact.Wanted; ++line) {
+    const std::size_t at = layout->OffsetOf(layout->Layout.lineAt(line).textStart());
+    if (at >= NominalRunStart(lineStart, lineEnd, exact.Starts.size())) moved |= Learn(lineStart, lineEnd, exact, at);
+  }
+  // The line's last row holds the nominal starts still wanted.
+  while (last && exact.Starts.size() <= exact.Wanted) moved |= Learn(lineStart, lineEnd, exact, lineEnd);
+  exact.Walked = layout->Segment.End;
+  return exact.Starts.size() <= exact.Wanted;
+}
+
+bool TRowSegments::Learn(std::size_t lineStart, std::size_t lineEnd, TExactStarts& exact, std::size_t start) {
+  const std::size_t run = exact.Starts.size();
+  exact.Starts.push_back(start);
+  const auto guessed = FRunStarts.find(NominalRunStart(lineStart, lineEnd, run));
+  if (guessed == FRunStarts.end()) return false;
+  const bool wrong = guessed->second != start;
+  if (wrong) {
+    // The chain from the guess, and the one before, which ended there.
+    FChains.erase(guessed->second);
+    FChains.erase(exact.Starts[run - 1]);
+  }
+  FRunStarts.erase(guessed);
+  return wrong;
 }

@@ -6,24 +6,35 @@
 // the cut made short; the next segment starts where that line did. So within
 // a run rows flow across the segments, and a row ends only at the pane's
 // width or at the line's end, as one layout of the whole run would wrap it; a
-// cluster is never split. Only a run's edge can end a row short: there the
-// chain starts afresh, so that reaching any offset lays out at most one run
-// (a reply of one line of a gigabyte still shows at once). A run starts where
-// rows wrapped from a few pieces before it start one, which is often where
-// the run before has a row start as well (RunStart).
+// cluster is never split.
 //
-// Runs start every RunBytes from the line's start, so a line of up to
-// RunBytes wraps whole. A longer line has its last run start EndRunBytes
-// before its end: the last screen, which the view finds first for its scroll
-// bar, then costs a few segments, not a whole run.
+// Runs start near every RunBytes from the line's start, so a line of up to
+// RunBytes wraps whole. A longer line has its last run start near
+// EndRunBytes before its end: the last screen, which the view finds first for
+// its scroll bar, then costs a few segments, not a whole run.
+//
+// Where a run starts decides whether the row before it ends short. Its exact
+// start is the first row start at or after its nominal start of the rows
+// wrapped from the line's start, and finding that takes a layout of the whole
+// line before it, which a line of a gigabyte cannot wait for. So a run starts
+// at a guess at once, and at its exact start once a walk over the line's rows
+// (Refine, a slice of work at a time, asked for by Want) has reached it: the
+// guess is where rows wrapped from a few pieces before the nominal start
+// start one, which is often the exact start already (word wrapping meets the
+// same rows from different starts); where it is not (text without break
+// chances, words all of one width) the row before the guess ends short until
+// the walk gets there. A run whose start and whose end are both exact has
+// exactly the rows of one layout of the whole line.
 //
 // The chain of a run is found once per width and font, as far as it has been
-// walked, and kept as the bounds of its segments.
+// walked, and kept as the bounds of its segments; the exact run starts are
+// kept per line until the width or font changes.
 
 #include "platform/textview/TSegmentLayouts.h"
 #include "platform/textview/TTextLines.h"
 #include "platform/textview/TextSegments.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -51,6 +62,18 @@ public:
   // Whether the segment's rows end its line.
   bool EndsLine(const TRowSegment& segment) const;
 
+  // Asks for the rows up to `offset` to be exact: the starts of every run
+  // that begins before it, found by Refine. A few lines at a time are walked,
+  // the first asked for first.
+  void Want(std::size_t offset);
+  // Whether Refine has work left.
+  bool Refining() const { return !FWalking.empty(); }
+  // Walks the wanted line's rows on from where the walk stopped, until
+  // `until` (at least one step) or until the wanted run starts are known.
+  // True when a run start moved, so that rows named before may now be named
+  // differently.
+  bool Refine(std::chrono::steady_clock::time_point until);
+
 private:
   struct TChain {
     std::size_t RunEnd = 0;
@@ -67,8 +90,23 @@ private:
   // Lays out the chain's next segment.
   void Extend(TChain& chain, std::size_t runStart);
 
+  // The exact run starts of a line, as far as its walk has gone.
+  struct TExactStarts {
+    std::vector<std::size_t> Starts;  // Starts[run] for each run known
+    std::size_t Walked = 0;           // a row start of the line's rows that the walk has reached
+    std::size_t Wanted = 0;           // the last run whose start is wanted
+  };
+  // One step of the walk: lays out a piece of the line from `exact.Walked`;
+  // false when there is nothing left to do.
+  bool WalkStep(std::size_t lineStart, TExactStarts& exact, bool& moved);
+  // Run `run`'s start is now known to be `start`: the chains that used a
+  // guess for it are forgotten. True when the guess was wrong.
+  bool Learn(std::size_t lineStart, std::size_t lineEnd, TExactStarts& exact, std::size_t start);
+
   const TTextLines* FText;
   TSegmentLayouts FLayouts;
   std::unordered_map<std::size_t, TChain> FChains;         // by run start
-  std::unordered_map<std::size_t, std::size_t> FRunStarts;  // by nominal start
+  std::unordered_map<std::size_t, std::size_t> FRunStarts;  // guesses, by nominal start
+  std::unordered_map<std::size_t, TExactStarts> FExact;     // by line start
+  std::vector<std::size_t> FWalking;  // the starts of the lines to walk, the next first
 };

@@ -42,6 +42,15 @@ std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(std::size_t start, st
     FKept.clear();
     FKeptBytes = 0;
   }
+  auto made = Make(start, laidEnd, keepLastLine);
+  if (const auto replaced = FKept.constFind(start); replaced != FKept.constEnd())
+    FKeptBytes -= (*replaced)->Segment.LaidEnd - start;
+  FKept.insert(start, made);
+  FKeptBytes += laidEnd - start;
+  return made;
+}
+
+std::shared_ptr<TSegmentLayout> TSegmentLayouts::Make(std::size_t start, std::size_t laidEnd, bool keepLastLine) const {
   auto made = std::make_shared<TSegmentLayout>();
   AppendShownCharacters(FText->Data() + start, laidEnd - start, made->Characters, &made->ByteOfUnit);
   made->Layout.setText(made->Characters);
@@ -67,9 +76,5 @@ std::shared_ptr<const TSegmentLayout> TSegmentLayouts::Get(std::size_t start, st
                           ? laidEnd
                           : start + made->ByteOfUnit[static_cast<std::size_t>(made->Layout.lineAt(made->Rows).textStart())];
   made->Height = made->Rows == lines ? y : made->Layout.lineAt(made->Rows).y();
-  if (const auto replaced = FKept.constFind(start); replaced != FKept.constEnd())
-    FKeptBytes -= (*replaced)->Segment.LaidEnd - start;
-  FKept.insert(start, made);
-  FKeptBytes += laidEnd - start;
   return made;
 }

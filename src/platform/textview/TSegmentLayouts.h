@@ -55,6 +55,9 @@ public:
   std::shared_ptr<const TSegmentLayout> Get(std::size_t start, std::size_t laidEnd, bool keepLastLine);
   // The layout a segment named before was made from.
   std::shared_ptr<const TSegmentLayout> Get(const TRowSegment& segment);
+  // The layout Get would make, made without keeping it (a walk over rows
+  // that are not on screen must not push out those that are).
+  std::shared_ptr<TSegmentLayout> Make(std::size_t start, std::size_t laidEnd, bool keepLastLine) const;
 
 private:
   static constexpr qsizetype MaxKept = 512;

@@ -11,6 +11,7 @@
 
 #include <QFont>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -51,6 +52,12 @@ public:
       if (!Next(row)) return;
     }
   }
+
+  // Exact rows: see TRowSegments::Want and Refine. After a Refine that
+  // returns true, rows named before are to be found again from their starts.
+  void Want(std::size_t offset) { FSegments.Want(offset); }
+  bool Refining() const { return FSegments.Refining(); }
+  bool Refine(std::chrono::steady_clock::time_point until) { return FSegments.Refine(until); }
 
   // The character start nearest to `x` on the row, and where `offset` on it is drawn.
   std::size_t OffsetAtX(const TRow& row, qreal x);
