@@ -76,15 +76,8 @@ std::string EncodeJpeg(int components, bool progressive, int width = 300, int he
   return AsText(jpeg_fixture::Encode(recipe));
 }
 
-std::string BrokenLowJpeg() {
-  // Scan data broken near its end: rows far below a small pane's part.
-  jpeg_fixture::Bytes file = jpeg_fixture::Encode({.Width = 300, .Height = 260});
-  const std::size_t scan = jpeg_fixture::FindMarkers(file, 0xDA).at(0);
-  const std::size_t at = scan + (file.size() - scan) * 9 / 10;
-  file[at] = 0xFF;
-  file[at + 1] = 0x02;
-  return AsText(file);
-}
+// Scan data broken near its end: rows far below a small pane's part.
+std::string BrokenLowJpeg() { return JpegBrokenInScan(300, 260, 9, 10); }
 
 // The offsets of a PNG's IDAT chunks (their length field).
 std::vector<std::size_t> IdatChunks(const std::string& png) {

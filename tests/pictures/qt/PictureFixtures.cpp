@@ -17,14 +17,16 @@ std::string AlphaPng() {
 
 std::string SmallJpeg() { return AsText(jpeg_fixture::Encode({.Width = 16, .Height = 16})); }
 
-std::string BrokenScanJpeg() {
-  jpeg_fixture::Bytes file = jpeg_fixture::Encode({.Width = 64, .Height = 64});
+std::string JpegBrokenInScan(int width, int height, std::size_t numerator, std::size_t denominator) {
+  jpeg_fixture::Bytes file = jpeg_fixture::Encode({.Width = width, .Height = height});
   const std::size_t scan = jpeg_fixture::FindMarkers(file, 0xDA).at(0);
-  const std::size_t at = scan + (file.size() - scan) * 3 / 4;
+  const std::size_t at = scan + (file.size() - scan) * numerator / denominator;
   file[at] = 0xFF;
   file[at + 1] = 0x02;
   return AsText(file);
 }
+
+std::string BrokenScanJpeg() { return JpegBrokenInScan(64, 64, 3, 4); }
 
 std::string SingleFrameGif() {
   TGifRecipe gif;

@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +20,10 @@ inline constexpr int HalfAlpha = 128;
 
 // A 16 x 16 colour JPEG (JFIF: starts FF D8 FF E0).
 std::string SmallJpeg();
-// A 64 x 64 JPEG whose scan data holds a reserved marker three quarters in:
-// the header reads, the decoding fails.
+// A width x height JPEG whose scan data holds a reserved marker `numerator`
+// / `denominator` of the way in: the header reads, the decoding fails there.
+std::string JpegBrokenInScan(int width, int height, std::size_t numerator, std::size_t denominator);
+// A 64 x 64 JPEG broken three quarters into its scan.
 std::string BrokenScanJpeg();
 
 // A 4 x 2 screen with one 2 x 2 frame at (1, 0): index 0 red, 1 green,
