@@ -206,7 +206,7 @@ TEST_F(WindowFaults, EachStaysMended) {
   const Row rows[] = {
       {"a failure's box is a dialog of the window: no minimise or maximise button, centred over it",
        [this] { return BoxOwnedByTheWindow(); }},
-      {"a failure without a message (a post to port 0) shows a readable text in a box wide enough for its caption",
+      {"a failure without a message shows a readable text in a box wide enough for its caption",
        [this] { return EmptyMessageStillReadsAndTheCaptionFits(); }},
       {"with a vertical scroll bar the Value column takes the rest of the client width and the grid never shifts",
        [this] { return ValueColumnFitsUnderTheScrollBar(); }},
