@@ -26,7 +26,7 @@
 #include "http/cookies/TCookieStore.h"
 #include "http/RedirectBodyDiscard.h"
 #include "http/FormPostExchange.h"
-#include "http/MemoryConnection.h"
+#include "doubles/MemoryConnection.h"
 #include "http/ReplyReader.h"
 #include "http/TIdHTTP.h"
 #include "http/WakeSignal.h"

@@ -14,9 +14,9 @@
 #include "platform/TScreenFit.h"
 #include "platform/TStringList.h"
 #include "platform/TValueListEditor.h"
-#include "platform/find/TFindBar.h"
-#include "platform/find/TMemoFinder.h"
-#include "platform/save/TFileSaver.h"
+#include "find/TFindBar.h"
+#include "find/TMemoFinder.h"
+#include "save/TFileSaver.h"
 #include "ui_Unit2.h"
 
 #include <QAbstractButton>

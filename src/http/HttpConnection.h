@@ -4,7 +4,7 @@
 // from its byte source and asks whether the peer still holds it open. The
 // program's connector makes socket connections (SocketConnection.h); tests
 // and fuzz targets hand the same driver a scripted connection from memory
-// (MemoryConnection.h), so its own loop runs without a server.
+// (tests/doubles/MemoryConnection.h), so its own loop runs without a server.
 
 #include <cstddef>
 #include <memory>

@@ -9,8 +9,8 @@
 #include "platform/ErrorBox.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TValueListEditor.h"
-#include "platform/find/TFindBar.h"
-#include "platform/save/TFileSaver.h"
+#include "find/TFindBar.h"
+#include "save/TFileSaver.h"
 #include "platform/textview/TMemo.h"
 
 #include <unistd.h>

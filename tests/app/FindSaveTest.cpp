@@ -7,9 +7,9 @@
 #include "ShownWindowTest.h"
 #include "Unit2.h"
 #include "platform/TMemoryStream.h"
-#include "platform/find/TFindBar.h"
-#include "platform/find/TMemoFinder.h"
-#include "platform/save/TFileSaver.h"
+#include "find/TFindBar.h"
+#include "find/TMemoFinder.h"
+#include "save/TFileSaver.h"
 #include "platform/textview/TMemo.h"
 #include "platform/textview/TextSegments.h"
 

@@ -18,7 +18,7 @@
 #include "PostOutcome.h"
 #include "RecordingSessionHooks.h"
 #include "http/FormPostExchange.h"
-#include "http/MemoryConnection.h"
+#include "doubles/MemoryConnection.h"
 #include "http/ReplyReader.h"
 #include "http/TIdHTTP.h"
 #include "http/cookies/TClientSessionState.h"

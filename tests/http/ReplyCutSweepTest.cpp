@@ -10,7 +10,7 @@
 
 #include "TestClient.h"
 #include "PostOutcome.h"
-#include "http/MemoryConnection.h"
+#include "doubles/MemoryConnection.h"
 #include "http/TIdHTTP.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 // What the count is known for stays known over moves: each move adds or
 // takes one, a wrap starts again from the first or last.
 
-#include "platform/find/ShownTextSearch.h"
-#include "platform/find/TMatchCounter.h"
+#include "find/ShownTextSearch.h"
+#include "find/TMatchCounter.h"
 
 #include <QString>
 

@@ -10,7 +10,7 @@
 // The count holds the text's bytes while it reads them, so the text may
 // change under it; CancelAndWait() returns once no count reads them.
 
-#include "platform/find/ShownTextSearch.h"
+#include "find/ShownTextSearch.h"
 
 
 #include <atomic>

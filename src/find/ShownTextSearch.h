@@ -11,7 +11,7 @@
 // the part nearest the start of the search is looked at alone first, since a
 // match is often near. Plain C++ over bytes; knows nothing of the view.
 
-#include "platform/find/TShownTextNeedle.h"
+#include "find/TShownTextNeedle.h"
 
 #include <cstddef>
 #include <cstdint>

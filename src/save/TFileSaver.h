@@ -9,7 +9,7 @@
 // The file dialog is injectable, so tests name a target without a modal
 // dialog. Interface thread only.
 
-#include "platform/save/SafeFileWriter.h"
+#include "save/SafeFileWriter.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>

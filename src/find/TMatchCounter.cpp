@@ -1,4 +1,4 @@
-#include "platform/find/TMatchCounter.h"
+#include "find/TMatchCounter.h"
 
 #include "platform/Delivery.h"
 

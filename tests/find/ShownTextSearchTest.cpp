@@ -3,7 +3,7 @@
 // moves' edges, the count, and texts and needles at the limits.
 
 #include "platform/textview/ShownCharacters.h"
-#include "platform/find/ShownTextSearch.h"
+#include "find/ShownTextSearch.h"
 
 #include <QChar>
 #include <QList>

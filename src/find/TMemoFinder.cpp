@@ -1,7 +1,7 @@
-#include "platform/find/TMemoFinder.h"
+#include "find/TMemoFinder.h"
 
 #include "platform/textview/TMemo.h"
-#include "platform/find/TFindBar.h"
+#include "find/TFindBar.h"
 
 #include <chrono>
 

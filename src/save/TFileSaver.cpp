@@ -1,4 +1,4 @@
-#include "platform/save/TFileSaver.h"
+#include "save/TFileSaver.h"
 
 #include "platform/Delivery.h"
 #include "platform/ErrorBox.h"

@@ -1,4 +1,4 @@
-#include "platform/find/TShownTextNeedle.h"
+#include "find/TShownTextNeedle.h"
 
 #include "platform/textview/ShownCharacters.h"
 

@@ -1,4 +1,4 @@
-#include "platform/find/TFindBar.h"
+#include "find/TFindBar.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "http/MemoryConnection.h"
+#include "doubles/MemoryConnection.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/find/ShownTextSearch.h"
+#include "find/ShownTextSearch.h"
 
 #include "platform/RunInParts.h"
 

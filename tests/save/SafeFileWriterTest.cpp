@@ -4,7 +4,7 @@
 // tmpfs where mounting works; a full disk is a small tmpfs, or a file size
 // limit where it does not.
 
-#include "platform/save/SafeFileWriter.h"
+#include "save/SafeFileWriter.h"
 
 #include <gtest/gtest.h>
 

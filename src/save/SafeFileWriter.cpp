@@ -1,4 +1,4 @@
-#include "platform/save/SafeFileWriter.h"
+#include "save/SafeFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
