@@ -1,0 +1,49 @@
+#pragma once
+// The corner line's text: one short line of plain text that says how the
+// last post went, whatever page is in front. Empty before the first post;
+// "Posting… 12.3 MiB · 0.8 s" while one runs ("of 1.00 GiB" once the length
+// is known); afterwards "200 OK · 1.00 GiB · 2.31 s", "Failed · 0.02 s",
+// "Stopped · 1.20 s", with what the panes leave silent: a body cut short of
+// its Content-Length, a picture's kind and natural size and how much of it
+// the pane shows, a GIF without frames, a Post that sent nothing.
+//
+// The status line is outside input: it is shown as the Source page shows
+// bytes, control characters as visible symbols, cut to a few words.
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class TPostOutcome {
+  NotYet,       // no post so far
+  Posting,      // under way
+  Replied,      // ended with a final reply
+  Failed,
+  Stopped,      // by the user
+  NothingSent,  // Post found no row with a name
+};
+
+// What the picture pane holds after a picture reply.
+struct TPictureFacts {
+  std::string Kind;  // "GIF", "JPEG", "PNG"
+  int Width = 0, Height = 0;            // natural size
+  int ShownWidth = 0, ShownHeight = 0;  // the part the pane shows, from its top-left
+  bool NoFrames = false;                // a GIF with nothing to draw
+};
+
+struct TPostSummary {
+  TPostOutcome Outcome = TPostOutcome::NotYet;
+  std::string StatusLine;  // of the final reply, as received
+  std::uint64_t BodyBytes = 0;
+  std::optional<std::uint64_t> ContentLength;
+  std::chrono::milliseconds Elapsed{0};  // since the post began
+  std::optional<TPictureFacts> Picture;
+};
+
+QString CornerText(const TPostSummary& summary);
+
+// A byte count for people: "0 B", "18 B", "1.5 KiB", "12.3 MiB", "1.00 GiB".
+QString ByteSizeText(std::uint64_t bytes);

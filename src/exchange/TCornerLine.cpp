@@ -1,0 +1,85 @@
+#include "exchange/TCornerLine.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimerEvent>
+
+#include <algorithm>
+
+namespace {
+// Kept free between the last tab and the line, so they never touch.
+constexpr int RoomBesideTabs = 8;
+}  // namespace
+
+TCornerLine::TCornerLine(QWidget* parent) : QWidget(parent), FLine(new QLabel(this)), FStop(new QPushButton(this)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(FLine, 1);
+  layout->addWidget(FStop);
+  FLine->setTextFormat(Qt::PlainText);  // the status line is outside input
+  FLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  FLine->setMinimumWidth(0);
+  FLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  FStop->setText(QString::fromLatin1(StopCaption));
+  FStop->setToolTip(QString::fromLatin1(StopToolTip));
+  FStop->setFocusPolicy(Qt::NoFocus);
+  FStop->setAutoDefault(false);
+  FStop->hide();
+  connect(FStop, &QPushButton::clicked, this, [this] {
+    if (OnStop) OnStop();
+  });
+}
+
+void TCornerLine::Show(const TPostSummary& summary) {
+  FSummary = summary;
+  FSinceSummary.start();
+  if (Posting())
+    FTick.start(TickMs, this);
+  else
+    FTick.stop();
+  FStop->setVisible(Posting());
+  ShowText();
+}
+
+void TCornerLine::ShowText() {
+  TPostSummary shown = FSummary;
+  if (Posting()) shown.Elapsed += std::chrono::milliseconds(FSinceSummary.elapsed());
+  const QString text = CornerText(shown);
+  if (text == FText) return;
+  FText = text;
+  // A screen reader gets the whole text as the line's name, and hears it
+  // change; the label may show it cut.
+  FLine->setAccessibleName(FText);
+  FLine->setToolTip(FText);
+  FitText();
+  updateGeometry();
+}
+
+void TCornerLine::FitText() {
+  FLine->setText(FLine->fontMetrics().elidedText(FText, Qt::ElideRight, FLine->width()));
+}
+
+QSize TCornerLine::sizeHint() const {
+  QSize wanted = QWidget::sizeHint();
+  const int textWidth = FLine->fontMetrics().horizontalAdvance(FText) + 2 * FLine->margin();
+  const int buttonWidth = !FStop->isHidden() ? FStop->sizeHint().width() + layout()->spacing() : 0;
+  wanted.setWidth(textWidth + buttonWidth);
+  if (const auto* pages = qobject_cast<const QTabWidget*>(parentWidget())) {
+    const int room = pages->width() - pages->tabBar()->sizeHint().width() - RoomBesideTabs;
+    wanted.setWidth(std::max(0, std::min(wanted.width(), room)));
+  }
+  return wanted;
+}
+
+void TCornerLine::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitText();
+}
+
+void TCornerLine::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != FTick.timerId()) return QWidget::timerEvent(event);
+  ShowText();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The corner line: on the tabs' row of the reply pages, whatever page is in
+// front, one line of plain text that says how the last post went
+// (CornerText), and a Stop button beside it while a post runs. The text is
+// cut with "…" to the room there is; a screen reader gets it whole, as the
+// line's name, and hears each change. The button takes no focus, so the
+// window's tab order stays as designed; Escape is the keyboard's Stop
+// (TEscapeStop).
+//
+// While a post runs, the time goes on between progress reports: the line
+// counts on from the last summary it was given, ten times a second.
+// Interface thread only.
+
+#include "exchange/CornerText.h"
+
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+class TCornerLine : public QWidget {
+public:
+  static constexpr char StopCaption[] = "Stop";
+  static constexpr char StopToolTip[] = "Stop the post (Esc)";
+  static constexpr int TickMs = 100;
+
+  explicit TCornerLine(QWidget* parent = nullptr);
+
+  void Show(const TPostSummary& summary);
+  const TPostSummary& Summary() const { return FSummary; }
+  bool Posting() const { return FSummary.Outcome == TPostOutcome::Posting; }
+  // The whole text, however much of it the line has room for.
+  QString Text() const { return FText; }
+
+  // The Stop button was pressed.
+  std::function<void()> OnStop;
+
+  QLabel* Line() const { return FLine; }
+  QPushButton* StopButton() const { return FStop; }
+
+  // As wide as the text and the button need, within the room the tabs leave
+  // on their row when the line sits in a tab widget's corner.
+  QSize sizeHint() const override;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+private:
+  void ShowText();
+  void FitText();
+
+  TPostSummary FSummary;
+  QElapsedTimer FSinceSummary;
+  QBasicTimer FTick;
+  QString FText;
+  QLabel* FLine;
+  QPushButton* FStop;
+};
