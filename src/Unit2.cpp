@@ -1,6 +1,8 @@
 #include "Unit2.h"
 
 #include "SampleThread.h"
+#include "exchange/TCornerLine.h"
+#include "exchange/TExchangePage.h"
 #include "pictures/TGIFImage.h"
 #include "pictures/TJPEGImage.h"
 #include "pictures/TPNGObject.h"
@@ -99,6 +101,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   memoHTML = FUi->memoHTML;
   tabImage = FUi->tabImage;
   imgImage = FUi->imgImage;
+  tabHeaders = FUi->tabHeaders;
+  memoExchange = FUi->memoExchange;
   vledtParam = FUi->vledtParam;
   btnAdd = FUi->btnAdd;
   btnDelete = FUi->btnDelete;
@@ -134,9 +138,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   FFinder = std::make_unique<TMemoFinder>(*memoHTML, *FFindBar);
   FSaver = std::make_unique<TFileSaver>(this);
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] { FindInText(); });
-  connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { FFinder->Move(true); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { FrontFinder().Move(true); });
   connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
-          [this] { FFinder->Move(false); });
+          [this] { FrontFinder().Move(false); });
   connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] {
     if (pageHTML->currentWidget() == tabSource) SaveTextAs();
   });
@@ -153,6 +157,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
     menu.exec(imgImage->mapToGlobal(at));
   });
 
+  FExchangePage = std::make_unique<TExchangePage>(*tabHeaders, *memoExchange, *FSaver);
+  FCornerLine = new TCornerLine(pageHTML);
+  pageHTML->setCornerWidget(FCornerLine, Qt::TopRightCorner);
+
   connect(btnGet, &QPushButton::clicked, this, [this] { btnGetClick(nullptr); });
   connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(nullptr); });
   connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(nullptr); });
@@ -164,6 +172,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
 TForm1::~TForm1() {
   FormDestroy(nullptr);
   // A save under way is finished here, before the window's parts go.
+  FExchangePage.reset();
   FSaver.reset();
   FFinder.reset();
 }
@@ -200,6 +209,7 @@ void TForm1::btnGetClick(TObject*) {
   }
   const std::string url = edtURL->text().toStdString();
   if (FWorker) FWorker->SetRequest(url, lines);
+  if (lines.Empty() && !FCornerLine->Posting()) FCornerLine->ShowNothingSent();
 }
 
 void TForm1::btnAddClick(TObject*) { vledtParam->AppendLine(std::string()); }
@@ -240,8 +250,14 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
 }
 
 void TForm1::FindInText() {
+  // The Headers page finds in its own text; any other page in the reply's.
+  if (pageHTML->currentWidget() == tabHeaders) return FExchangePage->Find();
   SetActivePage(*pageHTML, tabSource);
   FFinder->Open();
+}
+
+TMemoFinder& TForm1::FrontFinder() const {
+  return pageHTML->currentWidget() == tabHeaders ? FExchangePage->Finder() : *FFinder;
 }
 
 void TForm1::SaveTextAs() {

@@ -18,6 +18,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class TCornerLine;
+class TExchangePage;
 class TFileSaver;
 class TFindBar;
 class TImage;
@@ -49,6 +51,8 @@ public:
   TMemo* memoHTML;
   QWidget* tabImage;
   TImage* imgImage;
+  QWidget* tabHeaders;
+  TMemo* memoExchange;
   TValueListEditor* vledtParam;
   QPushButton* btnAdd;
   QPushButton* btnDelete;
@@ -73,6 +77,11 @@ public:
   TMemoFinder& Finder() const { return *FFinder; }
   TFileSaver& Saver() const { return *FSaver; }
 
+  // What happened on the wire: the corner line on the tabs' row (with Stop)
+  // and the Headers page.
+  TCornerLine& CornerLine() const { return *FCornerLine; }
+  TExchangePage& ExchangePage() const { return *FExchangePage; }
+
 protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -81,6 +90,8 @@ private:
   // Presses the button (or focuses the field) whose caption's accelerator
   // is `key`; false when no caption carries it.
   bool RunAcceleratorLetter(int key);
+  // The finder of the Headers page while it is in front, else the text pane's.
+  TMemoFinder& FrontFinder() const;
 
   std::unique_ptr<Ui::TForm1> FUi;
   TAnchors FAnchors;
@@ -92,4 +103,6 @@ private:
   // The shown picture's bytes as received, for "Save picture as…": the
   // reply buffer's own block, shared with the picture, never a copy.
   TSharedBytes FPictureBytes;
+  TCornerLine* FCornerLine = nullptr;  // in pageHTML's corner, owned by it
+  std::unique_ptr<TExchangePage> FExchangePage;
 };

@@ -44,6 +44,12 @@ void TCornerLine::Show(const TPostSummary& summary) {
   ShowText();
 }
 
+void TCornerLine::ShowNothingSent() {
+  TPostSummary summary;
+  summary.Outcome = TPostOutcome::NothingSent;
+  Show(summary);
+}
+
 void TCornerLine::ShowText() {
   TPostSummary shown = FSummary;
   if (Posting()) shown.Elapsed += std::chrono::milliseconds(FSinceSummary.elapsed());

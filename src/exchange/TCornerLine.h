@@ -31,6 +31,8 @@ public:
   explicit TCornerLine(QWidget* parent = nullptr);
 
   void Show(const TPostSummary& summary);
+  // Post handed over no line: no row has a name.
+  void ShowNothingSent();
   const TPostSummary& Summary() const { return FSummary; }
   bool Posting() const { return FSummary.Outcome == TPostOutcome::Posting; }
   // The whole text, however much of it the line has room for.

@@ -56,6 +56,8 @@ void TExchangePage::CopyCurlCommand() const {
   QApplication::clipboard()->setText(QString::fromStdString(command));
 }
 
+void TExchangePage::Find() { FFinder->Open(); }
+
 void TExchangePage::SaveAs() {
   const QString path = ChooseSaveFile(&FPage, QString::fromLatin1(SaveTitle), QString::fromLatin1(SuggestedName));
   if (path.isEmpty()) return;

@@ -45,6 +45,8 @@ public:
   bool HasFirstRequest() const { return FFirstRequest.has_value(); }
   void CopyCurlCommand() const;
   void SaveAs();
+  // Opens the page's find bar (Ctrl+F while the page is in front).
+  void Find();
 
   QWidget& Page() const { return FPage; }
   TMemo& Memo() const { return FMemo; }
