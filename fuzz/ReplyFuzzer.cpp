@@ -85,9 +85,6 @@ void WriteTheNextRequest(const TReplyHeader& header) {
   request.Method = "GET";
   request.Target = RequestTarget(current);
   request.Host = HostHeaderValue(current);
-  request.Connection = "keep-alive";
-  request.ContentType = "application/x-www-form-urlencoded";
-  request.AcceptEncoding = "identity";
   request.Cookie = cookies.CookieValue(current.Host, current.Directory, Now);
   CheckRequestHead(request);
 }

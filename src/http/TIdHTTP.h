@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "http/ExchangeObserver.h"
 #include "http/FormPostExchange.h"
 #include "http/HttpConnection.h"
 #include "http/HttpSessionHooks.h"
@@ -44,6 +45,10 @@ public:
 
   bool HandleRedirects = false;
 
+  // Hears every step of every later post (ExchangeObserver.h); null: none.
+  // Must outlive the posts it hears.
+  void SetObserver(TExchangeObserver* observer);
+
   // Blocks until the exchange ends. The lines are read, never changed.
   void Post(const std::string& url, const TStringList& params, TMemoryStream& reply);
 
@@ -69,6 +74,7 @@ private:
   THttpConnector& FConnector;
   TWakeSignal& FWake;
   TFormPostExchange FExchange;
+  TExchangeObserver* FObserver;  // never null: one that hears nothing when none was set
 
   // The one open connection, if any, and where it leads. The reader reads
   // through the deadline, which bounds a redirect body's discard.
