@@ -2,6 +2,7 @@
 
 #include "SampleThread.h"
 #include "exchange/TCornerLine.h"
+#include "exchange/TEscapeStop.h"
 #include "exchange/TExchangePage.h"
 #include "pictures/TGIFImage.h"
 #include "pictures/TJPEGImage.h"
@@ -71,11 +72,12 @@ std::unique_ptr<TGraphic> CreateReader() {
 struct TPictureKind {
   std::string_view Signature;
   TReaderFactory CreateReader;
+  const char* Name;  // as the corner line says it
 };
 const std::array<TPictureKind, 3> PictureKinds = {{
-    {std::string_view("GIF", 3), &CreateReader<TGIFImage>},
-    {std::string_view("\xFF\xD8\xFF\xE0", 4), &CreateReader<TJPEGImage>},
-    {std::string_view("\x89PNG", 4), &CreateReader<TPNGObject>},
+    {std::string_view("GIF", 3), &CreateReader<TGIFImage>, "GIF"},
+    {std::string_view("\xFF\xD8\xFF\xE0", 4), &CreateReader<TJPEGImage>, "JPEG"},
+    {std::string_view("\x89PNG", 4), &CreateReader<TPNGObject>, "PNG"},
 }};
 
 // The name offered for a picture, after its kind.
@@ -160,6 +162,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   FExchangePage = std::make_unique<TExchangePage>(*tabHeaders, *memoExchange, *FSaver);
   FCornerLine = new TCornerLine(pageHTML);
   pageHTML->setCornerWidget(FCornerLine, Qt::TopRightCorner);
+  FCornerLine->OnStop = [this] { StopPost(); };
+  auto* escape = new TEscapeStop(*this, [this] { return StopPost(); });  // the window owns it
+  for (QWidget* ownEscape : {static_cast<QWidget*>(vledtParam), static_cast<QWidget*>(FFindBar),
+                             static_cast<QWidget*>(&FExchangePage->FindBar())})
+    escape->KeepOwnEscape(ownEscape);
 
   connect(btnGet, &QPushButton::clicked, this, [this] { btnGetClick(nullptr); });
   connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(nullptr); });
@@ -181,6 +188,7 @@ void TForm1::FormCreate(TObject*) {
   FWorker = std::make_unique<TSampleThread>();
   FWorker->FOnReply = [this](TObject* Sender, TMemoryStream& Stream) { HandleReply(Sender, Stream); };
   FWorker->FOnPostState = [this](TObject* Sender, bool Posting) { HandlePostState(Sender, Posting); };
+  FWorker->FOnProgress = [this](TObject* Sender, const TPostProgress& Progress) { HandleProgress(Sender, Progress); };
 }
 
 void TForm1::FormDestroy(TObject*) {
@@ -209,7 +217,6 @@ void TForm1::btnGetClick(TObject*) {
   }
   const std::string url = edtURL->text().toStdString();
   if (FWorker) FWorker->SetRequest(url, lines);
-  if (lines.Empty() && !FCornerLine->Posting()) FCornerLine->ShowNothingSent();
 }
 
 void TForm1::btnAddClick(TObject*) { vledtParam->AppendLine(std::string()); }
@@ -224,6 +231,7 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   unsigned char prefix[PrefixLength] = {0, 0, 0, 0};
   std::memcpy(prefix, Stream.Memory(), static_cast<std::size_t>(std::min<std::int64_t>(Stream.Size(), PrefixLength)));
 
+  const char* pictureKind = nullptr;
   auto TryPicture = [&](std::string_view signature, TReaderFactory createReader) {
     if (std::memcmp(prefix, signature.data(), signature.size()) != 0) return;
     std::unique_ptr<TGraphic> reader = createReader();  // freed however the load ends
@@ -231,7 +239,10 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
     pictureShown = true;
     imgImage->Picture().Assign(reader.get());
   };
-  for (const TPictureKind& kind : PictureKinds) TryPicture(kind.Signature, kind.CreateReader);
+  for (const TPictureKind& kind : PictureKinds) {
+    TryPicture(kind.Signature, kind.CreateReader);
+    if (pictureShown && !pictureKind) pictureKind = kind.Name;
+  }
 
   if (pictureShown) {
     // Kept as received beside the decoded picture: the reply's block, which
@@ -240,8 +251,12 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
     FPictureBytes = Stream.Share();
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
+    const TGraphic& picture = *imgImage->Picture().Graphic();
+    FCornerLine->PictureShown(
+        PictureFactsFor(pictureKind, picture.Width(), picture.Height(), imgImage->width(), imgImage->height()));
     return;
   }
+  FCornerLine->PictureShown(std::nullopt);
   imgImage->Picture().Assign(nullptr);
   FPictureBytes = TSharedBytes();
   // The pane copies the bytes once, into its own form; no copy is made here.
@@ -281,6 +296,18 @@ void TForm1::SavePictureAs() {
 }
 
 void TForm1::HandlePostState(TObject*, bool Posting) { FBusyCursor.Show(Posting); }
+
+void TForm1::HandleProgress(TObject*, const TPostProgress& Progress) {
+  // The Headers page is filled behind the others; the page in front stays.
+  if (Progress.Record) FExchangePage->ShowRecord(*Progress.Record);
+  FCornerLine->ShowProgress(Progress);
+}
+
+bool TForm1::StopPost() {
+  if (!FWorker || !FCornerLine->Posting()) return false;
+  FWorker->StopPost();
+  return true;
+}
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -27,6 +27,7 @@ class TMemo;
 class TMemoFinder;
 class TMemoryStream;
 class TObject;
+struct TPostProgress;
 class TSampleThread;
 class TValueListEditor;
 
@@ -65,6 +66,10 @@ public:
   void HandleReply(TObject* Sender, TMemoryStream& Stream);
   // The busy pointer while a post is under way.
   void HandlePostState(TObject* Sender, bool Posting);
+  // The post's progress and record: the corner line and the Headers page.
+  void HandleProgress(TObject* Sender, const TPostProgress& Progress);
+  // Stop and Escape: ends the post under way; false when none runs.
+  bool StopPost();
 
   // For the stop and for tests: the worker, or null.
   TSampleThread* Worker() const { return FWorker.get(); }

@@ -1,9 +1,9 @@
 #include "exchange/CornerText.h"
 
+#include "http/record/ExchangeRecordText.h"
 #include "platform/textview/ShownCharacters.h"
 
-#include <array>
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
@@ -11,7 +11,6 @@ constexpr char Separator[] = " \u00B7 ";
 constexpr char PostingText[] = "Posting\u2026 ";
 constexpr char FailedText[] = "Failed";
 constexpr char StoppedText[] = "Stopped";
-constexpr char NothingSentText[] = "Nothing sent: no row has a name";
 constexpr char OfText[] = " of ";
 constexpr char CutShortText[] = ", cut short";
 constexpr char SecondsText[] = " s";
@@ -19,39 +18,20 @@ constexpr char TimesText[] = " \u00D7 ";
 constexpr char ShownPartText[] = ", top-left %1 \u00D7 %2 shown";
 constexpr char NoFramesText[] = ", no frames";
 constexpr char Ellipsis[] = "\u2026";
-constexpr char ThousandsSeparator = ',';
 // A status line may run to 16 KiB; the corner has room for a few words.
 constexpr qsizetype MaxStatusCharacters = 40;
 
-// Each unit's decimals: a GiB count is worth two, so a long receive visibly
-// moves; bytes are whole.
-struct TSizeUnit {
-  const char* Name;
-  int Decimals;
-};
-constexpr std::array<TSizeUnit, 4> SizeUnits = {{{"B", 0}, {"KiB", 1}, {"MiB", 1}, {"GiB", 2}}};
-constexpr double UnitStep = 1024.0;
-
-// The code and reason of a status line, as the Source page shows bytes, with
-// control characters as the symbols that stand for them (U+2400 on).
+// The code and reason of a status line: control bytes as their pictures,
+// then read as the Source page reads bytes.
 QString ShownStatus(const std::string& statusLine) {
   const std::size_t blank = statusLine.find(' ');
   const std::string_view status =
       blank == std::string::npos ? std::string_view(statusLine) : std::string_view(statusLine).substr(blank + 1);
+  const std::string visible = VisibleBytes(status, TBreaks::Visible);
   QString shown;
-  AppendShownCharacters(status.data(), status.size(), shown);
-  for (QChar& c : shown) {
-    if (c.unicode() < 0x20) c = QChar(static_cast<char16_t>(0x2400 + c.unicode()));
-    else if (c.unicode() == 0x7F) c = QChar(static_cast<char16_t>(0x2421));
-  }
+  AppendShownCharacters(visible.data(), visible.size(), shown);
   if (shown.size() > MaxStatusCharacters) shown = shown.left(MaxStatusCharacters) + QString::fromUtf8(Ellipsis);
   return shown;
-}
-
-QString GroupedCount(std::uint64_t count) {
-  QString digits = QString::number(count);
-  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QChar::fromLatin1(ThousandsSeparator));
-  return digits;
 }
 
 // Tenths while a post runs (it changes ten times a second), hundredths after.
@@ -84,43 +64,66 @@ QString Joined(std::initializer_list<QString> parts) {
   return text;
 }
 
+QString Size(std::uint64_t bytes) { return QString::fromStdString(SizeText(bytes)); }
+
 }  // namespace
 
-QString ByteSizeText(std::uint64_t bytes) {
-  if (static_cast<double>(bytes) < UnitStep) return QString::number(bytes) + QChar::fromLatin1(' ') + QString::fromLatin1(SizeUnits[0].Name);
-  double value = static_cast<double>(bytes);
-  std::size_t unit = 0;
-  // A value that rounds to 1024 of a unit is shown as 1 of the next.
-  while (unit + 1 < SizeUnits.size()) {
-    const double scale = std::pow(10.0, SizeUnits[unit].Decimals);
-    if (std::round(value * scale) / scale < UnitStep) break;
-    value /= UnitStep;
-    ++unit;
+TPictureFacts PictureFactsFor(std::string kind, int width, int height, int paneWidth, int paneHeight) {
+  TPictureFacts facts;
+  facts.Kind = std::move(kind);
+  facts.Width = width;
+  facts.Height = height;
+  facts.ShownWidth = std::min(width, paneWidth);
+  facts.ShownHeight = std::min(height, paneHeight);
+  return facts;
+}
+
+TPostSummary SummaryOf(const TPostProgress& progress) {
+  TPostSummary summary;
+  if (!progress.Outcome) {
+    summary.State = TCornerState::Posting;
+    summary.BodyBytes = progress.Received;
+    summary.ContentLength = progress.Announced;
+    summary.Elapsed = progress.Elapsed;
+    return summary;
   }
-  return QString::number(value, 'f', SizeUnits[unit].Decimals) + QChar::fromLatin1(' ') +
-         QString::fromLatin1(SizeUnits[unit].Name);
+  const TPostOutcome& outcome = *progress.Outcome;
+  static constexpr std::pair<TPostOutcomeKind, TCornerState> States[] = {
+      {TPostOutcomeKind::Replied, TCornerState::Replied},
+      {TPostOutcomeKind::Failed, TCornerState::Failed},
+      {TPostOutcomeKind::Stopped, TCornerState::Stopped},
+      {TPostOutcomeKind::NothingSent, TCornerState::NothingSent},
+  };
+  for (const auto& [kind, state] : States)
+    if (kind == outcome.Kind) summary.State = state;
+  summary.StatusLine = outcome.StatusLine;
+  summary.BodyBytes = outcome.BodySize;
+  summary.ContentLength = outcome.BodyAnnounced;
+  summary.Elapsed = outcome.Elapsed;
+  return summary;
 }
 
 QString CornerText(const TPostSummary& summary) {
-  const QString seconds = SecondsOf(summary.Elapsed, summary.Outcome == TPostOutcome::Posting);
-  switch (summary.Outcome) {
-    case TPostOutcome::NotYet:
+  const QString seconds = SecondsOf(summary.Elapsed, summary.State == TCornerState::Posting);
+  switch (summary.State) {
+    case TCornerState::NotYet:
       return QString();
-    case TPostOutcome::NothingSent:
-      return QString::fromUtf8(NothingSentText);
-    case TPostOutcome::Failed:
+    case TCornerState::NothingSent:
+      return QString::fromUtf8(PostTexts::NothingSent.data(), static_cast<qsizetype>(PostTexts::NothingSent.size()));
+    case TCornerState::Failed:
       return Joined({QString::fromLatin1(FailedText), seconds});
-    case TPostOutcome::Stopped:
+    case TCornerState::Stopped:
       return Joined({QString::fromLatin1(StoppedText), seconds});
-    case TPostOutcome::Posting: {
-      QString received = ByteSizeText(summary.BodyBytes);
-      if (summary.ContentLength) received += QString::fromLatin1(OfText) + ByteSizeText(*summary.ContentLength);
+    case TCornerState::Posting: {
+      QString received = Size(summary.BodyBytes);
+      if (summary.ContentLength) received += QString::fromLatin1(OfText) + Size(*summary.ContentLength);
       return QString::fromUtf8(PostingText) + Joined({received, seconds});
     }
-    case TPostOutcome::Replied: {
-      QString body = ByteSizeText(summary.BodyBytes);
+    case TCornerState::Replied: {
+      QString body = Size(summary.BodyBytes);
       if (summary.ContentLength && summary.BodyBytes < *summary.ContentLength)
-        body += QString::fromLatin1(OfText) + GroupedCount(*summary.ContentLength) + QString::fromLatin1(CutShortText);
+        body += QString::fromLatin1(OfText) + QString::fromStdString(GroupedCount(*summary.ContentLength)) +
+                QString::fromLatin1(CutShortText);
       // The picture's facts come last: where the line is cut, the time stays.
       return Joined({ShownStatus(summary.StatusLine), body, seconds,
                      summary.Picture ? PictureText(*summary.Picture) : QString()});

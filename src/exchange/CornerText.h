@@ -1,14 +1,18 @@
 #pragma once
 // The corner line's text: one short line of plain text that says how the
 // last post went, whatever page is in front. Empty before the first post;
-// "Posting… 12.3 MiB · 0.8 s" while one runs ("of 1.00 GiB" once the length
-// is known); afterwards "200 OK · 1.00 GiB · 2.31 s", "Failed · 0.02 s",
+// "Posting… 12.3 MiB · 0.8 s" while one runs ("of 1.0 GiB" once the length
+// is known); afterwards "200 OK · 1.0 GiB · 2.31 s", "Failed · 0.02 s",
 // "Stopped · 1.20 s", with what the panes leave silent: a body cut short of
 // its Content-Length, a picture's kind and natural size and how much of it
 // the pane shows, a GIF without frames, a Post that sent nothing.
 //
-// The status line is outside input: it is shown as the Source page shows
-// bytes, control characters as visible symbols, cut to a few words.
+// Sizes and counts are written as the Headers page writes them (SizeText,
+// GroupedCount). The status line is outside input: its control bytes show
+// as their pictures, as on the Headers page, the rest as the Source page
+// shows bytes, cut to a few words.
+
+#include "http/record/TPostProgress.h"
 
 #include <QString>
 
@@ -17,7 +21,7 @@
 #include <optional>
 #include <string>
 
-enum class TPostOutcome {
+enum class TCornerState {
   NotYet,       // no post so far
   Posting,      // under way
   Replied,      // ended with a final reply
@@ -34,8 +38,12 @@ struct TPictureFacts {
   bool NoFrames = false;                // a GIF with nothing to draw
 };
 
+// The facts of a picture of natural size `width` × `height` drawn from the
+// top-left of a pane of `paneWidth` × `paneHeight`, which cuts it there.
+TPictureFacts PictureFactsFor(std::string kind, int width, int height, int paneWidth, int paneHeight);
+
 struct TPostSummary {
-  TPostOutcome Outcome = TPostOutcome::NotYet;
+  TCornerState State = TCornerState::NotYet;
   std::string StatusLine;  // of the final reply, as received
   std::uint64_t BodyBytes = 0;
   std::optional<std::uint64_t> ContentLength;
@@ -45,5 +53,5 @@ struct TPostSummary {
 
 QString CornerText(const TPostSummary& summary);
 
-// A byte count for people: "0 B", "18 B", "1.5 KiB", "12.3 MiB", "1.00 GiB".
-QString ByteSizeText(std::uint64_t bytes);
+// What a progress report of the worker says of the post (no picture).
+TPostSummary SummaryOf(const TPostProgress& progress);

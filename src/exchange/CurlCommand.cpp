@@ -1,5 +1,7 @@
 #include "exchange/CurlCommand.h"
 
+#include "http/record/TExchangeRecord.h"
+
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -118,14 +120,17 @@ std::string UrlTarget(std::string_view target) {
   return out;
 }
 
-// A host curl reads as the one we connected to.
-void RefuseUnusualHost(std::string_view host) {
+// The host as curl reads the one we connected to: a name or an IPv4
+// address as it is, an IPv6 address in brackets (RFC 3986 section 3.2.2).
+std::string UrlHost(std::string_view host) {
   if (host.empty()) throw ECurlCommandRefused("the request went to no host");
+  const bool ipv6 = host.find(':') != std::string_view::npos;
   for (const char c : host) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == '_';
+                       c == '-' || c == '_' || (ipv6 && c == ':');
     if (!plain) throw ECurlCommandRefused("the host name is not a plain name or address");
   }
+  return ipv6 ? "[" + std::string(host) + "]" : std::string(host);
 }
 
 // The body as printf's format: printable ASCII as it is, "%" and "\" doubled,
@@ -232,7 +237,7 @@ std::string CurlCommandFor(const TWireRequest& wire) {
   const TParsedRequest request = ParseRequest(wire.Bytes);
   const bool post = request.Method == Post;
   if (!post && request.Method != Get) throw ECurlCommandRefused("the method is neither POST nor GET");
-  RefuseUnusualHost(wire.Host);
+  const std::string host = UrlHost(wire.Host);
   CheckContentLength(request);
 
   std::string command;
@@ -261,6 +266,13 @@ std::string CurlCommandFor(const TWireRequest& wire) {
   }
   if (post) command += BodyFromStdin;
   command += ' ';
-  AppendQuoted(command, std::string(UrlScheme) + wire.Host + ":" + std::to_string(wire.Port) + UrlTarget(request.Target));
+  AppendQuoted(command, std::string(UrlScheme) + host + ":" + std::to_string(wire.Port) + UrlTarget(request.Target));
   return command;
+}
+
+std::optional<TWireRequest> FirstRequestOf(const TExchangeRecord& record) {
+  if (record.FirstRequestHead().empty() || record.Steps().empty()) return std::nullopt;
+  const TConnectionFacts& connection = record.Steps().front().Connection;
+  return TWireRequest{connection.PeerAddress, connection.PeerPort,
+                      record.FirstRequestHead() + record.FirstRequestBody()};
 }

@@ -22,12 +22,13 @@
 
 #include "platform/Exception.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 // The first request of a post, as its connection went and its bytes went out.
 struct TWireRequest {
-  std::string Host;  // the host connected to
+  std::string Host;  // the host connected to: a name or a numeric address
   int Port = 0;
   std::string Bytes;  // request line, header lines, the empty line, the body
 };
@@ -42,3 +43,8 @@ public:
 
 // Throws ECurlCommandRefused.
 std::string CurlCommandFor(const TWireRequest& request);
+
+class TExchangeRecord;
+// The first request a post's record holds, sent to the address and port its
+// connection went to; none before one went out.
+std::optional<TWireRequest> FirstRequestOf(const TExchangeRecord& record);

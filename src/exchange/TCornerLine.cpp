@@ -44,9 +44,18 @@ void TCornerLine::Show(const TPostSummary& summary) {
   ShowText();
 }
 
-void TCornerLine::ShowNothingSent() {
-  TPostSummary summary;
-  summary.Outcome = TPostOutcome::NothingSent;
+void TCornerLine::ShowProgress(const TPostProgress& progress) {
+  if (!FPostOpen) FPicture.reset();
+  FPostOpen = !progress.Outcome;
+  TPostSummary summary = SummaryOf(progress);
+  summary.Picture = FPicture;
+  Show(summary);
+}
+
+void TCornerLine::PictureShown(std::optional<TPictureFacts> picture) {
+  FPicture = std::move(picture);
+  TPostSummary summary = FSummary;
+  summary.Picture = FPicture;
   Show(summary);
 }
 

@@ -31,10 +31,14 @@ public:
   explicit TCornerLine(QWidget* parent = nullptr);
 
   void Show(const TPostSummary& summary);
-  // Post handed over no line: no row has a name.
-  void ShowNothingSent();
+  // A progress report of the worker; the first of a post forgets the last
+  // post's picture.
+  void ShowProgress(const TPostProgress& progress);
+  // The post's reply went to the panes: a picture, with its facts, or text.
+  // It comes after the post's outcome.
+  void PictureShown(std::optional<TPictureFacts> picture);
   const TPostSummary& Summary() const { return FSummary; }
-  bool Posting() const { return FSummary.Outcome == TPostOutcome::Posting; }
+  bool Posting() const { return FSummary.State == TCornerState::Posting; }
   // The whole text, however much of it the line has room for.
   QString Text() const { return FText; }
 
@@ -57,6 +61,10 @@ private:
   void FitText();
 
   TPostSummary FSummary;
+  // Of the post shown: its picture, and whether it is still under way by
+  // the progress reports.
+  std::optional<TPictureFacts> FPicture;
+  bool FPostOpen = false;
   QElapsedTimer FSinceSummary;
   QBasicTimer FTick;
   QString FText;

@@ -1,6 +1,7 @@
 #include "exchange/TExchangePage.h"
 
 #include "find/TFindBar.h"
+#include "http/record/ExchangeRecordText.h"
 #include "find/TMemoFinder.h"
 #include "platform/textview/TMemo.h"
 #include "save/TFileSaver.h"
@@ -44,6 +45,8 @@ void TExchangePage::Show(std::string_view text, std::optional<TWireRequest> firs
   FFirstRequest = std::move(firstRequest);
   FMemo.SetText(text);
 }
+
+void TExchangePage::ShowRecord(const TExchangeRecord& record) { Show(ExchangeRecordText(record), FirstRequestOf(record)); }
 
 std::string TExchangePage::CurlCommand() const {
   if (!FFirstRequest) return std::string();

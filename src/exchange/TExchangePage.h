@@ -39,6 +39,8 @@ public:
   TExchangePage& operator=(const TExchangePage&) = delete;
 
   void Show(std::string_view text, std::optional<TWireRequest> firstRequest);
+  // A post's record, as its text form, with its first request.
+  void ShowRecord(const TExchangeRecord& record);
 
   // The curl command of the first request shown, or the reason there is none.
   std::string CurlCommand() const;

@@ -11,10 +11,10 @@ using std::chrono::milliseconds;
 constexpr std::uint64_t MiB = 1024 * 1024;
 constexpr std::uint64_t GiB = 1024 * MiB;
 
-TPostSummary Summary(TPostOutcome outcome, std::string status, std::uint64_t bytes, long long ms,
+TPostSummary Summary(TCornerState state, std::string status, std::uint64_t bytes, long long ms,
                      std::optional<std::uint64_t> length = std::nullopt, std::optional<TPictureFacts> picture = {}) {
   TPostSummary summary;
-  summary.Outcome = outcome;
+  summary.State = state;
   summary.StatusLine = std::move(status);
   summary.BodyBytes = bytes;
   summary.ContentLength = length;
@@ -24,7 +24,7 @@ TPostSummary Summary(TPostOutcome outcome, std::string status, std::uint64_t byt
 }
 
 TEST(CornerText, EachOutcomeReadsAsItShould) {
-  using O = TPostOutcome;
+  using O = TCornerState;
   const TPictureFacts bigPng{"PNG", 3000, 2000, 419, 211, false};
   const TPictureFacts smallPng{"PNG", 16, 16, 16, 16, false};
   const TPictureFacts emptyGif{"GIF", 16, 16, 0, 0, true};
@@ -38,10 +38,10 @@ TEST(CornerText, EachOutcomeReadsAsItShould) {
       {"a post under way, length unknown: tenths of a second",
        Summary(O::Posting, "", 12 * MiB + 300 * 1024, 840), "Posting\u2026 12.3 MiB \u00B7 0.8 s"},
       {"a post under way with its length known",
-       Summary(O::Posting, "", 12 * MiB + 300 * 1024, 840, GiB), "Posting\u2026 12.3 MiB of 1.00 GiB \u00B7 0.8 s"},
+       Summary(O::Posting, "", 12 * MiB + 300 * 1024, 840, GiB), "Posting\u2026 12.3 MiB of 1.0 GiB \u00B7 0.8 s"},
       {"a post under way before its reply's head", Summary(O::Posting, "", 0, 40), "Posting\u2026 0 B \u00B7 0.0 s"},
       {"a whole reply: hundredths of a second", Summary(O::Replied, "HTTP/1.0 200 OK", GiB, 2314),
-       "200 OK \u00B7 1.00 GiB \u00B7 2.31 s"},
+       "200 OK \u00B7 1.0 GiB \u00B7 2.31 s"},
       {"a reply without a body", Summary(O::Replied, "HTTP/1.1 204 No Content", 0, 9), "204 No Content \u00B7 0 B \u00B7 0.01 s"},
       {"a failure", Summary(O::Failed, "", 0, 20), "Failed \u00B7 0.02 s"},
       {"a stop keeps its hundredths", Summary(O::Stopped, "", 5 * MiB, 1200), "Stopped \u00B7 1.20 s"},
@@ -70,24 +70,60 @@ TEST(CornerText, EachOutcomeReadsAsItShould) {
   for (const Row& row : rows) EXPECT_EQ(CornerText(row.Summary).toStdString(), row.Text) << row.Why;
 }
 
-TEST(CornerText, SizesChangeUnitWhereTheyRoundToTheNext) {
+// Each report of the worker read as a summary: under way until the last
+// one, which carries the outcome and the final reply's figures.
+TEST(CornerText, ProgressReportsReadAsSummaries) {
+  const auto outcome = [](TPostOutcomeKind kind) {
+    TPostProgress progress;
+    progress.Received = 7;  // of the body under way: not the final reply's
+    progress.Outcome = TPostOutcome{kind, "HTTP/1.0 200 OK", 18, 1000, {}, milliseconds(10)};
+    return progress;
+  };
+  TPostProgress underWay;
+  underWay.Received = 12 * MiB;
+  underWay.Announced = GiB;
+  underWay.Elapsed = milliseconds(800);
   struct Row {
     const char* Why;
+    TPostProgress Progress;
+    TCornerState State;
     std::uint64_t Bytes;
-    const char* Text;
+    std::optional<std::uint64_t> Length;
+    long long Ms;
   };
   const Row rows[] = {
-      {"bytes are whole", 1023, "1023 B"},
-      {"the first KiB", 1024, "1.0 KiB"},
-      {"a KiB count has one decimal", 1536, "1.5 KiB"},
-      {"just under a MiB rounds to 1024.0 KiB: shown as MiB", MiB - 10, "1.0 MiB"},
-      {"a MiB count has one decimal", 12 * MiB + 300 * 1024, "12.3 MiB"},
-      {"just under a GiB, rounding to 1024.0 MiB", GiB - 20 * 1024, "1.00 GiB"},
-      {"further under a GiB stays in MiB", GiB - MiB / 2, "1023.5 MiB"},
-      {"GiB counts have two decimals", 2 * GiB + GiB / 4, "2.25 GiB"},
-      {"the largest counts stay in GiB", 5000 * GiB, "5000.00 GiB"},
+      {"no outcome: under way, with the body so far", underWay, TCornerState::Posting, 12 * MiB, GiB, 800},
+      {"replied: the final reply's figures", outcome(TPostOutcomeKind::Replied), TCornerState::Replied, 18, 1000, 10},
+      {"failed", outcome(TPostOutcomeKind::Failed), TCornerState::Failed, 18, 1000, 10},
+      {"stopped", outcome(TPostOutcomeKind::Stopped), TCornerState::Stopped, 18, 1000, 10},
+      {"nothing sent", outcome(TPostOutcomeKind::NothingSent), TCornerState::NothingSent, 18, 1000, 10},
   };
-  for (const Row& row : rows) EXPECT_EQ(ByteSizeText(row.Bytes).toStdString(), row.Text) << row.Why;
+  for (const Row& row : rows) {
+    const TPostSummary summary = SummaryOf(row.Progress);
+    EXPECT_EQ(summary.State, row.State) << row.Why;
+    EXPECT_EQ(summary.BodyBytes, row.Bytes) << row.Why;
+    EXPECT_EQ(summary.ContentLength, row.Length) << row.Why;
+    EXPECT_EQ(summary.Elapsed, milliseconds(row.Ms)) << row.Why;
+    EXPECT_FALSE(summary.Picture) << row.Why;
+  }
+}
+
+TEST(CornerText, APictureIsCutWhereThePaneEnds) {
+  struct Row {
+    const char* Why;
+    int PaneWidth, PaneHeight, ShownWidth, ShownHeight;
+  };
+  const Row rows[] = {
+      {"a pane larger than the picture shows it whole", 4000, 3000, 3000, 2000},
+      {"a smaller pane shows its top-left part", 419, 211, 419, 211},
+      {"cut in one direction only", 4000, 211, 3000, 211},
+  };
+  for (const Row& row : rows) {
+    const TPictureFacts facts = PictureFactsFor("PNG", 3000, 2000, row.PaneWidth, row.PaneHeight);
+    EXPECT_EQ(facts.Kind, "PNG") << row.Why;
+    EXPECT_EQ(std::pair(facts.Width, facts.Height), std::pair(3000, 2000)) << row.Why;
+    EXPECT_EQ(std::pair(facts.ShownWidth, facts.ShownHeight), std::pair(row.ShownWidth, row.ShownHeight)) << row.Why;
+  }
 }
 
 }  // namespace

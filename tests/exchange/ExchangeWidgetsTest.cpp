@@ -99,7 +99,7 @@ TEST(EscapeStop, EscapeStopsWhereNoControlHasAnEscapeOfItsOwn) {
 
 TPostSummary Posting(std::uint64_t bytes) {
   TPostSummary summary;
-  summary.Outcome = TPostOutcome::Posting;
+  summary.State = TCornerState::Posting;
   summary.BodyBytes = bytes;
   return summary;
 }
@@ -124,7 +124,7 @@ TEST(CornerLine, StopShowsOnlyWhileAPostRunsAndTheTimeGoesOn) {
   EXPECT_EQ(stops, 1);
 
   TPostSummary stopped;
-  stopped.Outcome = TPostOutcome::Stopped;
+  stopped.State = TCornerState::Stopped;
   stopped.Elapsed = std::chrono::milliseconds(1200);
   line.Show(stopped);
   EXPECT_TRUE(line.StopButton()->isHidden());
@@ -137,7 +137,7 @@ TEST(CornerLine, ANarrowLineIsCutButAScreenReaderGetsItWhole) {
   line.resize(60, 24);
   line.show();
   TPostSummary replied;
-  replied.Outcome = TPostOutcome::Replied;
+  replied.State = TCornerState::Replied;
   replied.StatusLine = "HTTP/1.0 200 <b>OK</b>";
   replied.BodyBytes = 18;
   line.Show(replied);
