@@ -12,6 +12,13 @@
 #include "platform/TImage.h"
 #include "platform/TValueListEditor.h"
 #include "platform/textview/TMemo.h"
+#include "save/TFileSaver.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QMenu>
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -130,6 +140,44 @@ TEST_F(ExchangeWindowTest, TheCornerLineSaysHowEachPostEnded) {
     EXPECT_EQ(form->CornerLine().Summary().State, row.State) << row.Why;
     EXPECT_TRUE(form->CornerLine().StopButton()->isHidden()) << row.Why;
   }
+}
+
+// "Save exchange as…" from the page's menu writes what the page shows, as
+// the Source page's text is saved: each break as CR LF.
+TEST_F(ExchangeWindowTest, TheExchangeIsSavedAsThePageShowsIt) {
+  server.Reply(ReplyOf("200 OK", "saved reply"));
+  PostTo("/save");
+  ASSERT_TRUE(WaitForOutcome(TCornerState::Replied));
+  ASSERT_FALSE(form->memoExchange->Text().empty());
+
+  char folder[] = "/tmp/exchange-save-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/exchange.txt";
+  QString suggested;
+  SetSaveFileChooser([&](QWidget*, const QString&, const QString& name) {
+    suggested = name;
+    return QString::fromStdString(path);
+  });
+  std::optional<bool> saved;
+  form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+  QMenu menu;
+  form->memoExchange->OnContextMenu(menu);
+  QAction* save = nullptr;
+  for (QAction* action : menu.actions())
+    if (action->text() == QString::fromUtf8(TExchangePage::SaveCaption)) save = action;
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(save->isEnabled());
+  save->trigger();
+  const bool ended = QTest::qWaitFor([&] { return saved.has_value(); }, ExchangeWindowWaitMs);
+  SetSaveFileChooser({});
+  form->Saver().OnFinished = nullptr;
+  ASSERT_TRUE(ended && *saved);
+  EXPECT_EQ(suggested.toStdString(), TExchangePage::SuggestedName);
+  std::ifstream in(path, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(written, form->memoExchange->Text());
+  unlink(path.c_str());
+  rmdir(folder);
 }
 
 }  // namespace
