@@ -2,7 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimerEvent>
@@ -14,7 +14,7 @@ namespace {
 constexpr int RoomBesideTabs = 8;
 }  // namespace
 
-TCornerLine::TCornerLine(QWidget* parent) : QWidget(parent), FLine(new QLabel(this)), FStop(new QPushButton(this)) {
+TCornerLine::TCornerLine(QWidget* parent) : QWidget(parent), FLine(new QLabel(this)), FStop(new QToolButton(this)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FLine, 1);
@@ -26,9 +26,8 @@ TCornerLine::TCornerLine(QWidget* parent) : QWidget(parent), FLine(new QLabel(th
   FStop->setText(QString::fromLatin1(StopCaption));
   FStop->setToolTip(QString::fromLatin1(StopToolTip));
   FStop->setFocusPolicy(Qt::NoFocus);
-  FStop->setAutoDefault(false);
   FStop->hide();
-  connect(FStop, &QPushButton::clicked, this, [this] {
+  connect(FStop, &QToolButton::clicked, this, [this] {
     if (OnStop) OnStop();
   });
 }

@@ -20,7 +20,7 @@
 #include <functional>
 
 class QLabel;
-class QPushButton;
+class QToolButton;
 
 class TCornerLine : public QWidget {
 public:
@@ -46,7 +46,7 @@ public:
   std::function<void()> OnStop;
 
   QLabel* Line() const { return FLine; }
-  QPushButton* StopButton() const { return FStop; }
+  QToolButton* StopButton() const { return FStop; }
 
   // As wide as the text and the button need, within the room the tabs leave
   // on their row when the line sits in a tab widget's corner.
@@ -69,5 +69,5 @@ private:
   QBasicTimer FTick;
   QString FText;
   QLabel* FLine;
-  QPushButton* FStop;
+  QToolButton* FStop;
 };
