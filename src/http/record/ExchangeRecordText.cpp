@@ -195,7 +195,7 @@ std::string VisibleBytes(std::string_view bytes, TBreaks breaks) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (!IsControlByte(byte)) {
       out += bytes[i];
-    } else if (breaks == TBreaks::Kept && (byte == '\n' || byte == '\t')) {
+    } else if (breaks == TBreaks::Kept && byte == '\n') {
       out += bytes[i];
     } else if (breaks == TBreaks::Kept && byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
       // CR LF is one line break, as the text pane reads it.
