@@ -8,8 +8,7 @@
 #include "SampleThread.h"
 #include "ScriptedServer.h"
 #include "StallPoints.h"
-#include "UnansweredListener.h"
-#include "http/HostLookup.h"
+#include "StopStallPoints.h"
 #include "http/record/ExchangeRecordText.h"
 #include "Unit2.h"
 #include "platform/textview/TMemo.h"
@@ -24,14 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -317,59 +314,18 @@ std::string StopRecordOfHead(const std::vector<std::string>& lines) {
 }
 const std::string StoppedLine = "* stopped after # s, # received\n";
 
-// A name look-up that answers only once the test lets it (or after the
-// test's bounds), so a post to a name sits in it.
-std::atomic<bool> StopLookupReleased{false};
-std::atomic<bool> StopLookupEntered{false};
-THostLookupResult StopHangingLookup(const std::string&) {
-  StopLookupEntered = true;
-  for (int i = 0; i < 1000 && !StopLookupReleased; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return {};
-}
-
 // Stop ends the post wherever it waits: the stall points every stop of the
 // program is tested at, and those only Stop meets (a look-up, a full send
 // window, one byte a second). Each row checks the record's text; the time a
 // stop takes is measured by the stop benchmark (bench/http), and the bound
 // here only catches a stop that was lost.
 TEST(StopPost, EndsThePostAtEachStallAndTheWorkerGoesOn) {
-  using TArrange = std::function<std::string(TScriptedServer&, std::unique_ptr<TUnansweredListener>&)>;
-  struct Row {
-    std::string Why;
-    TArrange Arrange;  // returns the URL to post to
-    std::function<bool(TScriptedServer&)> AtStall;  // the post has reached its stall
-    std::vector<std::string> Lines;
-    std::string Record;  // its shape (StopRecordShape)
-  };
-  const std::string bigValue(32 << 20, 'v');  // more than the send window takes
-  std::vector<Row> rows = {
-      {"a name look-up that hangs",
-       [](TScriptedServer&, std::unique_ptr<TUnansweredListener>&) { return std::string("http://stalled.test/"); },
-       [](TScriptedServer&) { return StopLookupEntered.load(); }, {"a=1"}, StoppedLine},
-      {"a send into a full window: the server reads nothing",
-       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
-         TScriptedAnswer silent;
-         silent.WithoutReading = true;
-         silent.Hold = true;
-         server.AddConnection({silent});
-         return server.Url("/");
-       },
-       [](TScriptedServer& server) { return server.ConnectionCount() == 1; }, {"big=" + bigValue}, StoppedLine},
+  // The record each stall leaves, in its shape (StopRecordShape).
+  const std::vector<std::pair<std::string, std::string>> records = {
+      {"a name look-up that hangs", StoppedLine},
+      {"a send into a full window: the server reads nothing", StoppedLine},
       {"a server that trickles one byte a second",
-       [](TScriptedServer& server, std::unique_ptr<TUnansweredListener>&) {
-         TScriptedAnswer trickle;
-         const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n";
-         trickle.Bytes = head + std::string(100, 't');
-         trickle.MillisecondsPerByte = 1000;
-         trickle.TrickleAfter = head.size();
-         server.AddConnection({trickle});
-         return server.Url("/");
-       },
-       [](TScriptedServer& server) { return server.Requests().size() == 1; }, {"a=1"},
        StopRecordOfRequest() + StopRecordOfHead({"HTTP/1.0 200 OK", "Content-Length: 100"}) + StoppedLine},
-  };
-  // The record each shared stall point leaves.
-  const std::vector<std::pair<std::string, std::string>> sharedRecords = {
       {"connecting to a listener that never accepts", StoppedLine},
       {"waiting for the status line of a silent server", StopRecordOfRequest() + StoppedLine},
       {"in the middle of a body that stops coming",
@@ -381,25 +337,14 @@ TEST(StopPost, EndsThePostAtEachStallAndTheWorkerGoesOn) {
            StopRecordOfHead({"HTTP/1.0 302 Found", "Location: /next", "Content-Length: 100"}) +
            "* redirect 302 to /next\n" + StoppedLine},
   };
-  for (const TStallPoint& point : StallPoints()) {
-    if (point.AtDelivery) continue;  // the post is over by then: nothing to stop
-    const auto shared = std::find_if(sharedRecords.begin(), sharedRecords.end(),
-                                     [&](const auto& entry) { return entry.first == point.Why; });
-    if (shared == sharedRecords.end()) {
-      ADD_FAILURE() << point.Why << ": a stall point without its row here";
+  THangingLookups lookups;
+  for (const TStopStall& r : StopStalls()) {
+    const auto wanted = std::find_if(records.begin(), records.end(),
+                                     [&](const auto& entry) { return entry.first == r.Why; });
+    if (wanted == records.end()) {
+      ADD_FAILURE() << r.Why << ": a stall point without its record here";
       continue;
     }
-    const std::size_t requestsFirst = point.RequestsFirst;
-    rows.push_back({point.Why,
-                    [&point](TScriptedServer& server, std::unique_ptr<TUnansweredListener>& listener) {
-                      return "http://127.0.0.1:" + std::to_string(point.Arrange(server, listener)) + "/";
-                    },
-                    [requestsFirst](TScriptedServer& server) { return server.Requests().size() == requestsFirst; },
-                    {"a=1"}, shared->second});
-  }
-
-  SetHostLookupFunction(&StopHangingLookup);
-  for (const Row& r : rows) {
     TErrorBoxRecorder boxes;
     TScriptedServer server;
     std::unique_ptr<TUnansweredListener> listener;
@@ -414,7 +359,7 @@ TEST(StopPost, EndsThePostAtEachStallAndTheWorkerGoesOn) {
     EXPECT_EQ(watched.Outcomes[0].Kind, TPostOutcomeKind::Stopped) << r.Why;
     const auto record = watched.LastRecord();
     ASSERT_NE(record, nullptr) << r.Why;
-    EXPECT_EQ(StopRecordShape(ExchangeRecordText(*record)), r.Record) << r.Why;
+    EXPECT_EQ(StopRecordShape(ExchangeRecordText(*record)), wanted->second) << r.Why;
 
     // The next Post goes out at once, to a server that answers.
     TScriptedServer next;
@@ -425,8 +370,6 @@ TEST(StopPost, EndsThePostAtEachStallAndTheWorkerGoesOn) {
     EXPECT_TRUE(boxes.Boxes.empty()) << r.Why << ": a stop shows no box";
     EXPECT_EQ(server.Requests().size(), requestsAtStop) << r.Why << ": the stopped request went again";
   }
-  StopLookupReleased = true;
-  SetHostLookupFunction(nullptr);
 }
 
 // How each post ends, as the window is told: the outcome and the record.
