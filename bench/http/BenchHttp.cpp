@@ -1,6 +1,8 @@
 // Throughput and memory of receiving a large reply, against curl fetching
-// the same bytes from the same local server; and how building the form body
-// scales with the number of lines.
+// the same bytes from the same local server; what the progress the worker
+// hands the window (the exchange record and its coalesced hand-over) costs a
+// 1 GiB receive, against the same client without it; and how building the
+// form body scales with the number of lines.
 //
 // The server runs in a process of its own and each client run in a forked
 // child, so the child's peak resident set growth (VmHWM minus the VmRSS it
@@ -27,12 +29,19 @@
 #include "http/FormBody.h"
 #include "ProcessFigures.h"
 #include "http/TIdHTTP.h"
+#include "http/record/TProgressReporter.h"
 
 namespace {
 
 constexpr std::size_t BodySize = std::size_t{256} << 20;
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 constexpr int Rounds = 3;
+// The progress comparison: a body as large as the client holds, and rounds
+// of each kind taken in turns, so a drift of the machine meets both alike.
+constexpr std::size_t ProgressBodySize = std::size_t{1} << 30;
+constexpr int ProgressRounds = 9;
+// How often the worker hands progress over.
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
 void SendAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -44,7 +53,8 @@ void SendAll(int fd, const char* data, std::size_t size) {
 }
 
 // Answers "/cl" with a Content-Length body and "/chunked" with 1 MiB chunks,
-// one connection at a time, until killed.
+// "/gib" with a Content-Length body of ProgressBodySize, one connection at a
+// time, until killed.
 [[noreturn]] void ServeForever(int listenFd) {
   std::vector<char> block(ChunkSize);
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
@@ -60,10 +70,11 @@ void SendAll(int fd, const char* data, std::size_t size) {
     }
     // The client's form body (a few bytes) may follow; it is not needed.
     const bool chunked = request.find(" /chunked ") != std::string::npos;
+    const std::size_t bodySize = request.find(" /gib ") != std::string::npos ? ProgressBodySize : BodySize;
     std::string head = chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                               : "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(BodySize) + "\r\n\r\n";
+                               : "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(bodySize) + "\r\n\r\n";
     SendAll(fd, head.data(), head.size());
-    for (std::size_t sent = 0; sent < BodySize; sent += ChunkSize) {
+    for (std::size_t sent = 0; sent < bodySize; sent += ChunkSize) {
       if (chunked) {
         char sizeLine[32];
         const int length = std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", ChunkSize);
@@ -86,7 +97,10 @@ struct TRun {
   bool Ok = false;
 };
 
-TRun RunOurClient(const std::string& url) {
+// With `withProgress`, the client is heard as the worker's is: the record
+// of the post, and a hand-over once per interval (counted here, where the
+// worker would queue it for the window).
+TRun RunOurClient(const std::string& url, std::size_t bodySize = BodySize, bool withProgress = false) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   const pid_t child = ::fork();
@@ -97,13 +111,17 @@ TRun RunOurClient(const std::string& url) {
     const auto start = std::chrono::steady_clock::now();
     {
       TTestClient client;
+      std::size_t handOvers = 0;
+      TProgressReporter reporter(ProgressInterval, [&](const TPostProgress&) { ++handOvers; });
+      if (withProgress) client.SetObserver(&reporter);
       TStringList params;
       params.Add("a=1");
       TMemoryStream reply;
       client.Post(url, params, reply);
       run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      run.Ok = static_cast<std::size_t>(reply.Size()) == BodySize && reply.Memory()[BodySize - 1] ==
-                                                                            static_cast<char>('a' + (ChunkSize - 1) % 26);
+      run.Ok = static_cast<std::size_t>(reply.Size()) == bodySize &&
+               reply.Memory()[bodySize - 1] == static_cast<char>('a' + (ChunkSize - 1) % 26) &&
+               (!withProgress || (handOvers > 0 && reporter.Record().Received() == bodySize));
       run.PeakGrowthMiB = static_cast<double>(ProcessFigures::StatusKiB("VmHWM:") - before) / 1024.0;
     }
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &run, sizeof run);
@@ -167,6 +185,21 @@ void CompareWithCurl() {
     std::printf("%-10s %10.3f %10.3f %10.2f %12.3f %12.2f %16.1f %10.3f%s\n", path + 1, ours, curl, ours / curl,
                 curlShm, ours / curlShm, peak, peak / 256.0, ok ? "" : "  (reply check FAILED)");
   }
+
+  std::printf("\nReceiving a 1 GiB body with the worker's progress and without (best of %d, in turns)\n",
+              ProgressRounds);
+  double off = 1e9, on = 1e9;
+  bool ok = true;
+  for (int round = 0; round < ProgressRounds; ++round) {
+    const TRun without = RunOurClient(base + "/gib", ProgressBodySize, false);
+    const TRun with = RunOurClient(base + "/gib", ProgressBodySize, true);
+    ok = ok && without.Ok && with.Ok;
+    off = std::min(off, without.Seconds);
+    on = std::min(on, with.Seconds);
+  }
+  std::printf("%-14s %10s %10s %12s\n", "", "off s", "on s", "on/off - 1");
+  std::printf("%-14s %10.3f %10.3f %+11.2f%%%s\n", "1 GiB, /gib", off, on, (on / off - 1) * 100,
+              ok ? "" : "  (reply check FAILED)");
   ::kill(server, SIGKILL);
   ::waitpid(server, nullptr, 0);
 }

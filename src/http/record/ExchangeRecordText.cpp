@@ -195,7 +195,7 @@ std::string VisibleBytes(std::string_view bytes, TBreaks breaks) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (!IsControlByte(byte)) {
       out += bytes[i];
-    } else if (breaks == TBreaks::Kept && (byte == '\n' || byte == '\t')) {
+    } else if (breaks == TBreaks::Kept && byte == '\n') {
       out += bytes[i];
     } else if (breaks == TBreaks::Kept && byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
       // CR LF is one line break, as the text pane reads it.
@@ -207,9 +207,13 @@ std::string VisibleBytes(std::string_view bytes, TBreaks breaks) {
 }
 
 std::string GroupedCount(std::uint64_t count) {
-  std::string digits = std::to_string(count);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(count);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
 }
 
 std::string SizeText(std::uint64_t bytes) {

@@ -24,7 +24,7 @@ std::string ExchangeRecordText(const TExchangeRecord& record);
 // How line breaks of a byte run are shown.
 enum class TBreaks {
   Visible,  // a head line: every control byte as its picture
-  Kept,     // a body: LF (and CR LF) ends a line and TAB stays; other controls as pictures
+  Kept,     // a body: LF (and CR LF) ends a line; every other control byte as its picture
 };
 // `bytes` with every control byte as its picture (see above).
 std::string VisibleBytes(std::string_view bytes, TBreaks breaks);
