@@ -2,8 +2,10 @@
 """A tiny reply server for the README's screenshots.
 
 POST /text answers with a short HTML page that echoes the form body; POST
-/picture answers with the program's icon as a PNG. Listens on 127.0.0.1 at
-the port given as the only argument, and serves until it is killed.
+/picture answers with the program's icon as a PNG; POST /redirect answers
+302 to /thanks, which the program then asks for with GET, for the Headers
+page. Listens on 127.0.0.1 at the port given as the only argument, and
+serves until it is killed.
 """
 import http.server
 import pathlib
@@ -13,8 +15,22 @@ ICON = pathlib.Path(__file__).resolve().parent.parent / "packaging" / "icons" / 
 
 
 class ReplyHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        reply = b"<html><body><h1>Thanks</h1></body></html>\r\n"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(reply)))
+        self.end_headers()
+        self.wfile.write(reply)
+
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        if self.path.startswith("/redirect"):
+            self.send_response(302)
+            self.send_header("Location", "/thanks")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if self.path.startswith("/picture"):
             reply, kind = ICON.read_bytes(), "image/png"
         else:

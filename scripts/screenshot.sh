@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Remakes the README's screenshots: starts the program under Xvfb, types a URL
 # and two grid rows as a user would (xdotool), posts to a local reply server,
-# and captures the window once with a text reply on the Source tab and once
-# with a picture reply on the Image tab: docs/screenshot-source.png and
-# docs/screenshot-image.png.
+# and captures the window once with a text reply on the Source tab, once
+# with a picture reply on the Image tab and once with the Headers page after
+# a redirected post: docs/screenshot-source.png, docs/screenshot-image.png
+# and docs/screenshot-headers.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -59,4 +60,12 @@ type_keys "http://127.0.0.1:$port/picture"
 xdotool key Return
 sleep 1.5
 import -window "$window" docs/screenshot-image.png
-echo "docs/screenshot-source.png and docs/screenshot-image.png written"
+
+xdotool key alt+u ctrl+a
+type_keys "http://127.0.0.1:$port/redirect"
+xdotool key Return
+sleep 1.5
+xdotool key alt+h                    # the Headers page
+sleep 0.5
+import -window "$window" docs/screenshot-headers.png
+echo "docs/screenshot-source.png, docs/screenshot-image.png and docs/screenshot-headers.png written"
