@@ -295,7 +295,10 @@ void TForm1::SavePictureAs() {
   FSaver->Start(path, ProduceBytes(reinterpret_cast<const char*>(bytes->Data()), bytes->Size()), bytes->Size(), bytes);
 }
 
-void TForm1::HandlePostState(TObject*, bool Posting) { FBusyCursor.Show(Posting); }
+void TForm1::HandlePostState(TObject*, bool Posting) {
+  FBusyCursor.Show(Posting);
+  if (Posting) FCornerLine->PostBegan();
+}
 
 void TForm1::HandleProgress(TObject*, const TPostProgress& Progress) {
   // The Headers page is filled behind the others; the page in front stays.

@@ -31,6 +31,8 @@ public:
   explicit TCornerLine(QWidget* parent = nullptr);
 
   void Show(const TPostSummary& summary);
+  // A post has begun: Stop is offered at once, before its first report.
+  void PostBegan() { ShowProgress(TPostProgress()); }
   // A progress report of the worker; the first of a post forgets the last
   // post's picture.
   void ShowProgress(const TPostProgress& progress);

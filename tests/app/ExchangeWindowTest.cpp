@@ -143,6 +143,24 @@ TEST_F(ExchangeWindowTest, TheCornerLineSaysHowEachPostEnded) {
   }
 }
 
+// Stop is there from the post's start: a server that never answers sends no
+// progress to wait for.
+TEST_F(ExchangeWindowTest, APostWaitingForItsReplyIsStoppedByEscape) {
+  TScriptedAnswer silent;
+  silent.Hold = true;
+  server.AddConnection({silent});
+  PostTo("/silent");
+  ASSERT_TRUE(WaitForOutcome(TCornerState::Posting));
+  EXPECT_FALSE(form->CornerLine().StopButton()->isHidden());
+  form->edtURL->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(form->edtURL, Qt::Key_Escape);
+  ASSERT_TRUE(WaitForOutcome(TCornerState::Stopped)) << Corner();
+  EXPECT_TRUE(form->CornerLine().StopButton()->isHidden());
+  EXPECT_NE(form->memoExchange->Text().find("stopped after"), std::string::npos) << form->memoExchange->Text();
+  QTest::qWait(100);
+  EXPECT_TRUE(boxes.Boxes.empty());
+}
+
 // "Save exchange as…" from the page's menu writes what the page shows, as
 // the Source page's text is saved: each break as CR LF.
 TEST_F(ExchangeWindowTest, TheExchangeIsSavedAsThePageShowsIt) {
