@@ -162,6 +162,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   FExchangePage = std::make_unique<TExchangePage>(*tabHeaders, *memoExchange, *FSaver);
   FCornerLine = new TCornerLine(pageHTML);
   pageHTML->setCornerWidget(FCornerLine, Qt::TopRightCorner);
+  FCornerLine->ShowPicturesIn(*imgImage);
   FCornerLine->OnStop = [this] { StopPost(); };
   auto* escape = new TEscapeStop(*this, [this] { return StopPost(); });  // the window owns it
   for (QWidget* ownEscape : {static_cast<QWidget*>(vledtParam), static_cast<QWidget*>(FFindBar),
@@ -252,11 +253,10 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
     const TGraphic& picture = *imgImage->Picture().Graphic();
-    FCornerLine->PictureShown(
-        PictureFactsFor(pictureKind, picture.Width(), picture.Height(), imgImage->width(), imgImage->height()));
+    FCornerLine->PictureShown(pictureKind, picture.Width(), picture.Height());
     return;
   }
-  FCornerLine->PictureShown(std::nullopt);
+  FCornerLine->TextShown();
   imgImage->Picture().Assign(nullptr);
   FPictureBytes = TSharedBytes();
   // The pane copies the bytes once, into its own form; no copy is made here.

@@ -51,7 +51,25 @@ void TCornerLine::ShowProgress(const TPostProgress& progress) {
   Show(summary);
 }
 
-void TCornerLine::PictureShown(std::optional<TPictureFacts> picture) {
+void TCornerLine::ShowPicturesIn(QWidget& pane) {
+  FPicturePane = &pane;
+  pane.installEventFilter(this);
+}
+
+void TCornerLine::PictureShown(std::string kind, int width, int height) {
+  const QSize pane = FPicturePane ? FPicturePane->size() : QSize(width, height);
+  ShowPicture(PictureFactsFor(std::move(kind), width, height, pane.width(), pane.height()));
+}
+
+void TCornerLine::TextShown() { ShowPicture(std::nullopt); }
+
+bool TCornerLine::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FPicturePane && event->type() == QEvent::Resize && FPicture)
+    PictureShown(FPicture->Kind, FPicture->Width, FPicture->Height);
+  return QWidget::eventFilter(watched, event);
+}
+
+void TCornerLine::ShowPicture(std::optional<TPictureFacts> picture) {
   FPicture = std::move(picture);
   TPostSummary summary = FSummary;
   summary.Picture = FPicture;

@@ -15,9 +15,12 @@
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class QLabel;
 class QToolButton;
@@ -36,9 +39,12 @@ public:
   // A progress report of the worker; the first of a post forgets the last
   // post's picture.
   void ShowProgress(const TPostProgress& progress);
-  // The post's reply went to the panes: a picture, with its facts, or text.
-  // It comes after the post's outcome.
-  void PictureShown(std::optional<TPictureFacts> picture);
+  // The pane whose size cuts a picture: the part shown follows its size.
+  void ShowPicturesIn(QWidget& pane);
+  // The post's reply went to the panes, after the post's outcome: a picture
+  // of this kind and natural size, or text.
+  void PictureShown(std::string kind, int width, int height);
+  void TextShown();
   const TPostSummary& Summary() const { return FSummary; }
   bool Posting() const { return FSummary.State == TCornerState::Posting; }
   // The whole text, however much of it the line has room for.
@@ -55,18 +61,21 @@ public:
   QSize sizeHint() const override;
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
 private:
   void ShowText();
   void FitText();
+  void ShowPicture(std::optional<TPictureFacts> picture);
 
   TPostSummary FSummary;
   // Of the post shown: its picture, and whether it is still under way by
   // the progress reports.
   std::optional<TPictureFacts> FPicture;
   bool FPostOpen = false;
+  QPointer<QWidget> FPicturePane;
   QElapsedTimer FSinceSummary;
   QBasicTimer FTick;
   QString FText;

@@ -143,6 +143,25 @@ TEST_F(ExchangeWindowTest, TheCornerLineSaysHowEachPostEnded) {
   }
 }
 
+// The part of a picture the corner line names follows the pane's size.
+TEST_F(ExchangeWindowTest, ThePartShownFollowsThePane) {
+  server.Reply(ReplyOf("200 OK", picture_fixtures::AnimatedGif({{Qt::blue, 10}}, -1, 900)));
+  PostTo("/big");
+  const auto shownPart = [&] {
+    return "GIF 900 × 900, top-left " + std::to_string(form->imgImage->width()) + " × " +
+           std::to_string(form->imgImage->height()) + " shown";
+  };
+  const auto endsWithShownPart = [&] {
+    const std::string corner = Corner(), wanted = shownPart();
+    return corner.size() >= wanted.size() && corner.compare(corner.size() - wanted.size(), wanted.size(), wanted) == 0;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(endsWithShownPart, ExchangeWindowWaitMs)) << Corner();
+  const QSize before = form->imgImage->size();
+  form->resize(form->size() + QSize(120, 80));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->imgImage->size() != before; }, ExchangeWindowWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor(endsWithShownPart, ExchangeWindowWaitMs)) << Corner() << " for " << shownPart();
+}
+
 // Stop is there from the post's start: a server that never answers sends no
 // progress to wait for.
 TEST_F(ExchangeWindowTest, APostWaitingForItsReplyIsStoppedByEscape) {
