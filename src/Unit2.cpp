@@ -140,7 +140,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   FFinder = std::make_unique<TMemoFinder>(*memoHTML, *FFindBar);
   FSaver = std::make_unique<TFileSaver>(this);
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] { FindInText(); });
-  connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { FrontFinder().Move(true); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
+          [this] { FrontFinder().Move(true); });
   connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
           [this] { FrontFinder().Move(false); });
   connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] {

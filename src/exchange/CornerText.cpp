@@ -42,7 +42,8 @@ QString SecondsOf(std::chrono::milliseconds elapsed, bool running) {
   const long long perSecond = 1000 / step;
   const int width = running ? 1 : 2;
   return QString::number(units / perSecond) + QChar::fromLatin1('.') +
-         QString::number(units % perSecond).rightJustified(width, QChar::fromLatin1('0')) + QString::fromLatin1(SecondsText);
+         QString::number(units % perSecond).rightJustified(width, QChar::fromLatin1('0')) +
+         QString::fromLatin1(SecondsText);
 }
 
 QString PictureText(const TPictureFacts& picture) {

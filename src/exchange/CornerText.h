@@ -22,9 +22,9 @@
 #include <string>
 
 enum class TCornerState {
-  NotYet,       // no post so far
-  Posting,      // under way
-  Replied,      // ended with a final reply
+  NotYet,   // no post so far
+  Posting,  // under way
+  Replied,  // ended with a final reply
   Failed,
   Stopped,      // by the user
   NothingSent,  // Post found no row with a name
@@ -32,7 +32,7 @@ enum class TCornerState {
 
 // What the picture pane holds after a picture reply.
 struct TPictureFacts {
-  std::string Kind;  // "GIF", "JPEG", "PNG"
+  std::string Kind;                     // "GIF", "JPEG", "PNG"
   int Width = 0, Height = 0;            // natural size
   int ShownWidth = 0, ShownHeight = 0;  // the part the pane shows, from its top-left
   bool NoFrames = false;                // a GIF with nothing to draw

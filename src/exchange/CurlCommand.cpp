@@ -1,6 +1,9 @@
 #include "exchange/CurlCommand.h"
 
+#include "http/AsciiText.h"
+#include "http/ControlCharacters.h"
 #include "http/record/TExchangeRecord.h"
+#include "platform/textview/ShownCharacters.h"
 
 #include <charconv>
 #include <optional>
@@ -28,43 +31,7 @@ constexpr std::string_view ContentLengthName = "Content-Length";
 constexpr std::string_view Post = "POST";
 constexpr std::string_view Get = "GET";
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 bool IsFoldBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// The length of the well-formed UTF-8 sequence at `text[at]` (RFC 3629: no
-// overlong forms, no surrogates, nothing past U+10FFFF), or 0.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  return length;
-}
 
 // A shell word in single quotes; a quote inside ends the quoting for an
 // escaped quote of its own.
@@ -83,14 +50,16 @@ void AppendQuoted(std::string& out, std::string_view text) {
 // a terminal's paste: printable ASCII and whole UTF-8 characters only.
 void RefuseUnpastable(std::string_view text, const char* what) {
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (IsControl(c)) throw ECurlCommandRefused(std::string(what) + " holds a control character");
-    if (c < 0x80) {
+    if (IsUrlControlCharacter(text[i])) throw ECurlCommandRefused(std::string(what) + " holds a control character");
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
     }
-    const std::size_t length = Utf8SequenceLength(text, i);
-    if (length == 0) throw ECurlCommandRefused(std::string(what) + " holds bytes that are not UTF-8 text");
+    // Read as the text pane reads bytes: a byte of 0x80 or above that is
+    // not part of a well-formed UTF-8 sequence stands alone.
+    const std::size_t length =
+        DecodeShownCharacter(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i).Length;
+    if (length == 1) throw ECurlCommandRefused(std::string(what) + " holds bytes that are not UTF-8 text");
     i += length;
   }
 }
@@ -111,7 +80,7 @@ std::string UrlTarget(std::string_view target) {
   std::string out;
   for (const char c : target) {
     const auto byte = static_cast<unsigned char>(c);
-    if (IsControl(byte)) throw ECurlCommandRefused("the request target holds a control character");
+    if (IsUrlControlCharacter(c)) throw ECurlCommandRefused("the request target holds a control character");
     if (byte >= 0x80 || c == ' ')
       AppendHex(out, byte);
     else
@@ -212,7 +181,7 @@ TParsedRequest ParseRequest(std::string_view bytes) {
 
 const THeaderLine* FindHeader(const TParsedRequest& request, std::string_view name) {
   for (const THeaderLine& header : request.Headers)
-    if (SameLetters(header.Name(), name)) return &header;
+    if (SameAsciiLetters(header.Name(), name)) return &header;
   return nullptr;
 }
 
@@ -250,7 +219,7 @@ std::string CurlCommandFor(const TWireRequest& wire) {
   command += std::to_string(MaxRedirects);
   command += CurlFixedOptions;
   for (const THeaderLine& header : request.Headers) {
-    if (SameLetters(header.Name(), ContentLengthName)) continue;
+    if (SameAsciiLetters(header.Name(), ContentLengthName)) continue;
     RefuseUnpastable(header.Text, "a header line");
     // "Name:" with nothing after it would tell curl to leave the line out.
     if (header.Value().empty()) throw ECurlCommandRefused("a header line has no value");

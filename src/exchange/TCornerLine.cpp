@@ -90,9 +90,7 @@ void TCornerLine::ShowText() {
   updateGeometry();
 }
 
-void TCornerLine::FitText() {
-  FLine->setText(FLine->fontMetrics().elidedText(FText, Qt::ElideRight, FLine->width()));
-}
+void TCornerLine::FitText() { FLine->setText(FLine->fontMetrics().elidedText(FText, Qt::ElideRight, FLine->width())); }
 
 QSize TCornerLine::sizeHint() const {
   QSize wanted = QWidget::sizeHint();

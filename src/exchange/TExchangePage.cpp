@@ -46,7 +46,9 @@ void TExchangePage::Show(std::string_view text, std::optional<TWireRequest> firs
   FMemo.SetText(text);
 }
 
-void TExchangePage::ShowRecord(const TExchangeRecord& record) { Show(ExchangeRecordText(record), FirstRequestOf(record)); }
+void TExchangePage::ShowRecord(const TExchangeRecord& record) {
+  Show(ExchangeRecordText(record), FirstRequestOf(record));
+}
 
 std::string TExchangePage::CurlCommand() const {
   if (!FFirstRequest) return std::string();

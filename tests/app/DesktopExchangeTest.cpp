@@ -62,7 +62,8 @@ TEST_F(DesktopExchangeTest, AltHShowsTheHeadersPageAfterAPost) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "hello"; }, ExchangeWaitMs));
   EXPECT_EQ(form->pageHTML->currentWidget(), form->tabSource) << "the Headers page is filled behind";
   EXPECT_NE(Exchange().find("POST /form HTTP/1.0"), std::string::npos) << Exchange();
-  EXPECT_TRUE(form->CornerLine().Text().startsWith(QStringLiteral("200 OK"))) << form->CornerLine().Text().toStdString();
+  EXPECT_TRUE(form->CornerLine().Text().startsWith(QStringLiteral("200 OK")))
+      << form->CornerLine().Text().toStdString();
 
   form->edtURL->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(form.get(), Qt::Key_H, Qt::AltModifier);
@@ -99,11 +100,12 @@ TEST_F(DesktopExchangeTest, EscapeAndTheStopButtonEndATricklingPost) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == shown; }, ExchangeWaitMs)) << row.Why;
     ASSERT_TRUE(WaitForState(TCornerState::Replied)) << row.Why;
 
-    server.AddConnection({TScriptedAnswer{head + std::string(100, 'x'), std::string::npos, TrickleMs, head.size() + 1}});
+    server.AddConnection(
+        {TScriptedAnswer{head + std::string(100, 'x'), std::string::npos, TrickleMs, head.size() + 1}});
     Post("/trickle");
     // Under way, with the first body byte in.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return State() == TCornerState::Posting && form->CornerLine().Summary().BodyBytes > 0; },
-                                ExchangeWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return State() == TCornerState::Posting && form->CornerLine().Summary().BodyBytes > 0; }, ExchangeWaitMs))
         << row.Why;
     EXPECT_TRUE(form->CornerLine().StopButton()->isVisible()) << row.Why;
     const auto asked = std::chrono::steady_clock::now();
@@ -171,7 +173,8 @@ TEST_F(DesktopExchangeTest, AFailedPostLeavesItsRecord) {
   std::string message = boxes.Boxes[0].Text;
   if (!message.empty() && message.back() == '.') message.pop_back();  // the box's own period
   EXPECT_NE(lastLine.find(message), std::string::npos) << "the failure's message last: " << lastLine;
-  EXPECT_TRUE(form->CornerLine().Text().startsWith(QStringLiteral("Failed"))) << form->CornerLine().Text().toStdString();
+  EXPECT_TRUE(form->CornerLine().Text().startsWith(QStringLiteral("Failed")))
+      << form->CornerLine().Text().toStdString();
 }
 
 }  // namespace

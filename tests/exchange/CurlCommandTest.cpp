@@ -151,24 +151,35 @@ struct TClientRow {
 };
 
 TEST(CurlCommand, CurlSendsWhatOurClientSent) {
-  const std::string cookieReply = "HTTP/1.0 200 OK\r\nSet-Cookie: s=a'b\"c\xC3\xA9; path=/\r\nContent-Length: 0\r\n\r\n";
+  const std::string cookieReply =
+      "HTTP/1.0 200 OK\r\nSet-Cookie: s=a'b\"c\xC3\xA9; path=/\r\nContent-Length: 0\r\n\r\n";
   const std::string challenge =
       "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n";
   const TClientRow rows[] = {
       {"a plain post", "/form.cgi", {"a=1", "b=2"}, {}, std::nullopt},
-      {"quotes, percent signs and shell words in the URL and the body", "/it's/$(x)%41?q='1'&r=`y`",
-       {"n'ame=v'al", "$HOME", "100%"}, {}, std::nullopt},
-      {"UTF-8 in the URL goes percent-encoded; in a bare name it stays raw in the body", "/caf\xC3\xA9?x=\xC3\xBC",
-       {"\xC3\xA9t\xC3\xA9", "k=\xE2\x82\xAC"}, {}, std::string("POST /caf%C3%A9?x=%C3%BC HTTP/1.0")},
-      {"a blank in the URL goes percent-encoded: curl refuses it raw", "/a b/c", {"a=1"}, {},
+      {"quotes, percent signs and shell words in the URL and the body",
+       "/it's/$(x)%41?q='1'&r=`y`",
+       {"n'ame=v'al", "$HOME", "100%"},
+       {},
+       std::nullopt},
+      {"UTF-8 in the URL goes percent-encoded; in a bare name it stays raw in the body",
+       "/caf\xC3\xA9?x=\xC3\xBC",
+       {"\xC3\xA9t\xC3\xA9", "k=\xE2\x82\xAC"},
+       {},
+       std::string("POST /caf%C3%A9?x=%C3%BC HTTP/1.0")},
+      {"a blank in the URL goes percent-encoded: curl refuses it raw",
+       "/a b/c",
+       {"a=1"},
+       {},
        std::string("POST /a%20b/c HTTP/1.0")},
       {"dot segments and brackets are sent as typed", "/a/../b/./c[1]{2}", {"a=1"}, {}, std::nullopt},
       {"a cookie with quotes and UTF-8 goes as the Cookie line", "/c", {"a=1"}, {cookieReply}, std::nullopt},
       {"the Authorization after an accepted 401 goes unmasked", "/auth", {"a=1"}, {challenge}, std::nullopt, true},
       {"a cookie long enough to be folded goes as one line",
-       "/long", {"a=1"},
-       {"HTTP/1.0 200 OK\r\nSet-Cookie: big=" + std::string(700, 'x') + "\r\nSet-Cookie: more=" + std::string(700, 'y') +
-        "\r\nContent-Length: 0\r\n\r\n"},
+       "/long",
+       {"a=1"},
+       {"HTTP/1.0 200 OK\r\nSet-Cookie: big=" + std::string(700, 'x') +
+        "\r\nSet-Cookie: more=" + std::string(700, 'y') + "\r\nContent-Length: 0\r\n\r\n"},
        std::nullopt},
   };
   for (const TClientRow& row : rows) {
@@ -228,10 +239,10 @@ TEST(CurlCommand, CurlSendsTheBodyByteForByte) {
   };
   TScriptedServer server;
   for (const TBytesRow& row : rows) {
-    const std::string request = "POST /bytes HTTP/1.0\r\n" + row.Head + "Content-Length: " +
-                                std::to_string(row.Body.size()) + "\r\nHost: 127.0.0.1:" +
-                                std::to_string(server.Port()) + "\r\nAccept: text/html, */*\r\nUser-Agent: U\r\n\r\n" +
-                                row.Body;
+    const std::string request = "POST /bytes HTTP/1.0\r\n" + row.Head +
+                                "Content-Length: " + std::to_string(row.Body.size()) +
+                                "\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                                "\r\nAccept: text/html, */*\r\nUser-Agent: U\r\n\r\n" + row.Body;
     const std::string command = CurlCommandOf(server, request);
     EXPECT_TRUE(ExpandsNothing(command)) << row.Why << ": " << command;
     server.Reply(CurlOkReply);
@@ -311,11 +322,11 @@ TEST(CurlCommand, RequestsNoCommandCanSendAreRefused) {
        "POST / HTTP/1.0\r\n" + tail + "Cookie: a=\xC0\xAF\r\nContent-Length: 1\r\n\r\nx", "not UTF-8"},
       {"a control character would act in the terminal it is pasted into", "h",
        "POST / HTTP/1.0\r\n" + tail + "Cookie: a=\x1b[2J\r\nContent-Length: 1\r\n\r\nx", "control character"},
-      {"a Content-Length that is not the body's size", "h",
-       "POST / HTTP/1.0\r\n" + tail + "Content-Length: 5\r\n\r\nx", "Content-Length"},
+      {"a Content-Length that is not the body's size", "h", "POST / HTTP/1.0\r\n" + tail + "Content-Length: 5\r\n\r\nx",
+       "Content-Length"},
       {"a POST without a Content-Length", "h", "POST / HTTP/1.0\r\n" + tail + "\r\nx", "Content-Length"},
-      {"a method curl would not send by -L's rules", "h",
-       "PUT / HTTP/1.0\r\n" + tail + "Content-Length: 1\r\n\r\nx", "method"},
+      {"a method curl would not send by -L's rules", "h", "PUT / HTTP/1.0\r\n" + tail + "Content-Length: 1\r\n\r\nx",
+       "method"},
       {"a head without its end", "h", "POST / HTTP/1.0\r\n" + tail, "no end"},
       {"a host name curl would read otherwise", "a@b", "POST / HTTP/1.0\r\n" + tail + "Content-Length: 1\r\n\r\nx",
        "host"},

@@ -221,7 +221,8 @@ TEST(ExchangePage, ACommandThatCannotBeMadeSaysWhyInTheEntry) {
     QAction* copy = entries[QString::fromLatin1(TExchangePage::CopyCurlCaption)];
     ASSERT_NE(copy, nullptr) << row.Why;
     EXPECT_EQ(copy->isEnabled(), row.Enabled) << row.Why;
-    EXPECT_EQ(copy->toolTip().toStdString().rfind(row.TipStart, 0), 0u) << row.Why << ": " << copy->toolTip().toStdString();
+    EXPECT_EQ(copy->toolTip().toStdString().rfind(row.TipStart, 0), 0u)
+        << row.Why << ": " << copy->toolTip().toStdString();
   }
 }
 
