@@ -2,6 +2,7 @@
 
 #include "http/AsciiText.h"
 #include "http/ControlCharacters.h"
+#include "http/HttpLimits.h"
 #include "http/record/TExchangeRecord.h"
 #include "platform/textview/ShownCharacters.h"
 
@@ -14,7 +15,8 @@ namespace {
 constexpr std::string_view LineBreak = "\r\n";
 constexpr std::string_view HeadEnd = "\r\n\r\n";
 constexpr std::string_view UrlScheme = "http://";
-constexpr int MaxRedirects = 14;  // our client fails at the 15th
+// Our client follows 14 redirects and fails at the 15th.
+constexpr int MaxRedirects = HttpLimits::RedirectMaximum - 1;
 
 // Before the header options: the rules of our client, and nothing of the
 // user's own curl set-up.
