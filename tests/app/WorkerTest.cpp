@@ -313,6 +313,10 @@ std::string StopRecordOfHead(const std::vector<std::string>& lines) {
   return shown;
 }
 const std::string StoppedLine = "* stopped after # s, # received\n";
+// How long a post may take to reach its stall: the full send window's form
+// body of megabytes is built and encoded first, which takes seconds under
+// the thread sanitizer. Only a post that never gets there comes near it.
+constexpr int StallReachMs = 15000;
 
 // Stop ends the post wherever it waits: the stall points every stop of the
 // program is tested at, and those only Stop meets (a look-up, a full send
@@ -351,7 +355,7 @@ TEST(StopPost, EndsThePostAtEachStallAndTheWorkerGoesOn) {
     const std::string url = r.Arrange(server, listener);
     TWatchedWorker watched;
     watched.Post(url, r.Lines);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.AtStall(server); }, WorkerWaitMs)) << r.Why;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.AtStall(server); }, StallReachMs)) << r.Why;
     QTest::qWait(StallSettleMs);
     const std::size_t requestsAtStop = server.Requests().size();
     watched.Worker().StopPost();
