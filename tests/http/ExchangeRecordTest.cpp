@@ -189,6 +189,16 @@ TEST(ExchangeRecord, ThroughTheRealDriverFromMemory) {
            "< " + PictureESC + "[2Jgone\n"
            "* failed after 0.0 s, 22 B received:\n"
            "! HTTP/1.1 404 Not Found\n"},
+      {"of a failing reply's body 64 KiB are kept, and the rest counted",
+       {"http://srv/a"},
+       {{"HTTP/1.1 500 Oops\r\nContent-Length: 70000\r\n\r\n" + std::string(70000, 'e')}},
+       "fails: HTTP/1.1 500 Oops | " + std::string(70000, 'e'),
+       ShownRequest(RecordNewSrv, "POST /a", "srv", form) +
+           ShownReply({"HTTP/1.1 500 Oops", "Content-Length: 70000"}) + "* 0 ms: body of 68.4 KiB:\n< " +
+           std::string(ExchangeRecordLimits::MaxFailureBody, 'e') +
+           "\n* \u2026 4.4 KiB more of the body, not kept\n"
+           "* failed after 0.0 s, 68.4 KiB received:\n"
+           "! HTTP/1.1 500 Oops\n"},
       {"control bytes a server puts in a head line show as pictures",
        {"http://srv/a"},
        {{std::string("HTTP/1.0 200 OK\r\nX-Odd: a\rb\x7f\x00z\r\nContent-Length: 0\r\n\r\n", 52)}},
