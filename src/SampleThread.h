@@ -3,8 +3,9 @@
 // every 100 ms, sends it as a form post and hands a reply with a body to the
 // window by running DoReply on the interface thread while it waits.
 //
-// Threads: the interface thread constructs, calls SetRequest, runs DoReply
-// (and FOnReply behind it) and DoPostState (and FOnPostState), and destroys;
+// Threads: the interface thread constructs, calls SetRequest and StopPost,
+// runs DoReply (and FOnReply behind it), DoPostState (and FOnPostState) and
+// the queued progress calls (FOnProgress), and destroys;
 // the worker runs Execute alone. A failed post or delivery is shown in the
 // error box (through the delivery facility), the failed request is dropped
 // and the worker goes on, so a later Post is still sent.
@@ -19,9 +20,9 @@
 // and its outcome once it is over (FOnProgress). StopPost() ends the post
 // under way, and nothing more: the worker goes on with the next Post.
 //
-// The stop is the destructor: the terminate request ends the 100 ms pause,
-// raises the wake signal that the worker handed its client (which ends the
-// post under way, and any later one, at once) and gives up a delivery not
+// The worker's own stop is the destructor: the terminate request ends the
+// 100 ms pause, raises for good the wake signal that the worker handed its
+// client (which ends the post under way, and any later one, at once) and gives up a delivery not
 // yet begun; the wait for the thread's end keeps running queued calls. So it
 // never waits on a silent server, nor on a delivery that the waiting thread
 // would have to run.
@@ -128,5 +129,7 @@ private:
 
   // Lives as long as the worker, so a terminate request may raise it at any
   // moment, also before the client exists or after it is gone; thread-safe.
+  // StopPost raises it for the post under way only, under FPendingLock, and
+  // TakeRequest rearms it, under the same lock, before the next post.
   TWakeSignal FWake;
 };

@@ -9,9 +9,10 @@
 // decision (URLs, request heads, redirects, 401, cookies, reuse), and the
 // client does what it is told with the one open connection (from its
 // connector: sockets, or a script in memory for tests), the ReplyReader on
-// it and the waits. Every post speaks
-// HTTP/1.0 (RFC 1945); a connection is kept only within one post, and only
-// while replies say "Connection: keep-alive".
+// it and the waits. Every post speaks HTTP/1.0 (RFC 1945); a connection is
+// kept only within one post, and only while replies say "Connection:
+// keep-alive". An observer, when one is set, hears what happens on the wire
+// (ExchangeObserver.h).
 
 #include <cstdint>
 #include <memory>
@@ -34,9 +35,10 @@ class TIdHTTP {
 public:
   // `session` keeps what goes from request to request (the worker's
   // cookies and credentials; a test's recording stand-in). Once `wake` is
-  // raised, the post under way ends promptly with EIdPostAborted, and every
-  // later one at once. Connections come from `connector`: sockets unless a
-  // test scripts them. `wake` and `connector` must outlive the client.
+  // raised, the post under way ends promptly with EIdPostAborted, and so
+  // does every later one while it stays raised (for good, or until rearmed).
+  // Connections come from `connector`: sockets unless a test scripts them.
+  // `wake` and `connector` must outlive the client.
   TIdHTTP(std::unique_ptr<THttpSessionHooks> session, TWakeSignal& wake,
           THttpConnector& connector = SocketConnector());
   ~TIdHTTP();

@@ -4,7 +4,7 @@
 // post can stall, and the progress and outcome it hands over.
 
 #include "../platform/ErrorBoxRecorder.h"
-#include "ExpectedRequest.h"
+#include "ExpectedRecord.h"
 #include "SampleThread.h"
 #include "ScriptedServer.h"
 #include "StallPoints.h"
@@ -293,26 +293,16 @@ std::string StopRecordShape(const std::string& text) {
   return std::regex_replace(shape, std::regex("port [0-9]+"), "port #");
 }
 
-// The record of a post of "a=1" to a loopback server: the connection and the
-// request as the record shows them.
-std::string StopRecordOfRequest(const std::string& body = "a=1") {
-  const std::string wire = ExpectedRequest("POST /", "127.0.0.1:#", body);
-  std::string shown = "* # ms: new connection to 127.0.0.1 port #\n";
-  std::size_t start = 0;
-  for (std::size_t end = wire.find("\r\n"); end != std::string::npos; end = wire.find("\r\n", start)) {
-    const std::string line = wire.substr(start, end - start);
-    shown += line.empty() ? ">\n" : "> " + line + "\n";
-    start = end + 2;
-    if (line.empty()) break;
-  }
-  return shown + "> " + body + "\n";
+// The record of a post to a loopback server, in its shape.
+std::string StopRecordOfRequest() {
+  return ExpectedRecordOfRequest("# ms: new connection to 127.0.0.1 port #", "POST /", "127.0.0.1:#", "a=1");
 }
-std::string StopRecordOfHead(const std::vector<std::string>& lines) {
-  std::string shown = "* # ms: reply head\n";
-  for (const std::string& line : lines) shown += "< " + line + "\n";
-  return shown;
-}
+std::string StopRecordOfHead(const std::vector<std::string>& lines) { return ExpectedRecordOfHead("# ms", lines); }
 const std::string StoppedLine = "* stopped after # s, # received\n";
+// How long a post may take to reach its stall: the full send window's form
+// body of megabytes is built and encoded first, which takes seconds under
+// the thread sanitizer. Only a post that never gets there comes near it.
+constexpr int StallReachMs = 15000;
 
 // Stop ends the post wherever it waits: the stall points every stop of the
 // program is tested at, and those only Stop meets (a look-up, a full send
@@ -351,7 +341,7 @@ TEST(StopPost, EndsThePostAtEachStallAndTheWorkerGoesOn) {
     const std::string url = r.Arrange(server, listener);
     TWatchedWorker watched;
     watched.Post(url, r.Lines);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.AtStall(server); }, WorkerWaitMs)) << r.Why;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.AtStall(server); }, StallReachMs)) << r.Why;
     QTest::qWait(StallSettleMs);
     const std::size_t requestsAtStop = server.Requests().size();
     watched.Worker().StopPost();

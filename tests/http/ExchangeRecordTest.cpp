@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectedRecord.h"
 #include "ExpectedRequest.h"
 #include "PostOutcome.h"
 #include "TestClient.h"
@@ -84,30 +85,14 @@ TEST(SizeText, BytesBelowAKibibyteThenOneDecimal) {
   EXPECT_EQ(GroupedCount(1000000), "1,000,000");
 }
 
-// The text of a request as the record shows it: each line of the head, the
-// empty line that ends it, then the body's lines.
+// The record's notes of a connection, and its reply heads, at time 0.
 std::string ShownRequest(const std::string& connection, const std::string& requestLine, const std::string& host,
                          const std::optional<std::string>& body, const std::string& lastLines = "") {
-  const std::string wire = ExpectedRequest(requestLine, host, body, lastLines);
-  std::string shown = "* 0 ms: " + connection + "\n";
-  std::size_t start = 0;
-  for (std::size_t end = wire.find("\r\n"); end != std::string::npos; end = wire.find("\r\n", start)) {
-    const std::string line = wire.substr(start, end - start);
-    shown += line.empty() ? ">\n" : "> " + line + "\n";
-    start = end + 2;
-    if (line.empty()) break;
-  }
-  if (body && !body->empty()) shown += "> " + *body + "\n";
-  return shown;
+  return ExpectedRecordOfRequest("0 ms: " + connection, requestLine, host, body, lastLines);
 }
 const std::string RecordNewSrv = "new connection to srv port 80";
 const std::string RecordReusedSrv = "reused connection to srv port 80";
-
-std::string ShownReply(const std::vector<std::string>& lines) {
-  std::string shown = "* 0 ms: reply head\n";
-  for (const std::string& line : lines) shown += "< " + line + "\n";
-  return shown;
-}
+std::string ShownReply(const std::vector<std::string>& lines) { return ExpectedRecordOfHead("0 ms", lines); }
 
 struct TRecordRow {
   const char* Why;
@@ -204,6 +189,16 @@ TEST(ExchangeRecord, ThroughTheRealDriverFromMemory) {
            "< " + PictureESC + "[2Jgone\n"
            "* failed after 0.0 s, 22 B received:\n"
            "! HTTP/1.1 404 Not Found\n"},
+      {"of a failing reply's body 64 KiB are kept, and the rest counted",
+       {"http://srv/a"},
+       {{"HTTP/1.1 500 Oops\r\nContent-Length: 70000\r\n\r\n" + std::string(70000, 'e')}},
+       "fails: HTTP/1.1 500 Oops | " + std::string(70000, 'e'),
+       ShownRequest(RecordNewSrv, "POST /a", "srv", form) +
+           ShownReply({"HTTP/1.1 500 Oops", "Content-Length: 70000"}) + "* 0 ms: body of 68.4 KiB:\n< " +
+           std::string(ExchangeRecordLimits::MaxFailureBody, 'e') +
+           "\n* \u2026 4.4 KiB more of the body, not kept\n"
+           "* failed after 0.0 s, 68.4 KiB received:\n"
+           "! HTTP/1.1 500 Oops\n"},
       {"control bytes a server puts in a head line show as pictures",
        {"http://srv/a"},
        {{std::string("HTTP/1.0 200 OK\r\nX-Odd: a\rb\x7f\x00z\r\nContent-Length: 0\r\n\r\n", 52)}},

@@ -25,7 +25,7 @@ THostLookupResult HangingLookup(const std::string&) {
 
 // More than a loopback connection's send window and the peer's receive
 // buffer take together, so the send waits.
-constexpr std::size_t FullWindowBody = std::size_t{32} << 20;
+constexpr std::size_t FullWindowBody = std::size_t{16} << 20;
 
 }  // namespace
 

@@ -16,7 +16,8 @@ std::size_t LinesSize(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TExchangeRecord::TExchangeRecord(TNow now) : FNow(std::move(now)), FBegan(FNow()) {}
+TExchangeRecord::TExchangeRecord(TNow now)
+    : FNow(std::move(now)), FBegan(FNow()), FFirstRequest(std::make_shared<const TFirstRequest>()) {}
 
 std::chrono::milliseconds TExchangeRecord::Elapsed() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(FNow() - FBegan);
@@ -41,8 +42,7 @@ void TExchangeRecord::PostBegan() {
   FKeptBytes = 0;
   FFull = false;
   FStepKept = false;
-  FFirstHead.clear();
-  FFirstBody.clear();
+  FFirstRequest = std::make_shared<const TFirstRequest>();
   FFirstTaken = false;
   FReceivedOver = 0;
   FBodyUnderWay = 0;
@@ -54,8 +54,7 @@ void TExchangeRecord::PostBegan() {
 void TExchangeRecord::RequestWritten(const TConnectionFacts& connection, std::string_view head,
                                      std::string_view body) {
   if (!FFirstTaken) {
-    FFirstHead.assign(head);
-    FFirstBody.assign(body);
+    FFirstRequest = std::make_shared<const TFirstRequest>(TFirstRequest{std::string(head), std::string(body)});
     FFirstTaken = true;
   }
   const std::size_t shown = std::min(body.size(), ExchangeRecordLimits::MaxShownFormBody);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,8 +98,8 @@ public:
 
   // The first request of the post, exactly as it went out (unmasked, the
   // whole body): empty before one went out.
-  const std::string& FirstRequestHead() const { return FFirstHead; }
-  const std::string& FirstRequestBody() const { return FFirstBody; }
+  const std::string& FirstRequestHead() const { return FFirstRequest->Head; }
+  const std::string& FirstRequestBody() const { return FFirstRequest->Body; }
 
   // Body bytes of every reply so far, the body under way included.
   std::uint64_t Received() const { return FReceivedOver + (FBodyOpen ? FBodyUnderWay : 0); }
@@ -125,8 +126,13 @@ private:
   std::size_t FKeptBytes = 0;
   bool FFull = false;  // once something did not fit, nothing more of the exchange is kept
   bool FStepKept = false;  // the last request written is FSteps.back()
-  std::string FFirstHead;
-  std::string FFirstBody;
+  // Shared by the copies the window gets: a body of megabytes is copied
+  // once, not with every hand-over.
+  struct TFirstRequest {
+    std::string Head;
+    std::string Body;
+  };
+  std::shared_ptr<const TFirstRequest> FFirstRequest;  // never null
   bool FFirstTaken = false;
   std::uint64_t FReceivedOver = 0;  // bodies that are over
   std::uint64_t FBodyUnderWay = 0;
