@@ -18,11 +18,11 @@ logs=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 
 # Every build is a preset of CMakePresets.json, so a developer can repeat
-# any stage alone (cmake --workflow --preset asan). Here warnings in our own
-# code are errors.
+# any stage alone (cmake --workflow --preset asan), with warnings in our own
+# code as errors there as here.
 build() {
   local preset="$1"
-  cmake --preset "$preset" -DPROJECT2_WERROR=ON
+  cmake --preset "$preset"
   cmake --build --preset "$preset" -j"$jobs"
 }
 
