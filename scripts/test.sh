@@ -69,8 +69,11 @@ fuzz_target() {
 }
 fuzz_tests() {
   ctest --preset fuzz -j"$jobs"
-  local target pids=() failed=0
-  for target in url reply cookies gif png jpeg; do
+  local target targets pids=() failed=0
+  # The project2_fuzzer lines of fuzz/CMakeLists.txt, written out by the build.
+  mapfile -t targets <build-fuzz/fuzz/fuzz_targets.txt
+  [ "${#targets[@]}" -gt 0 ] || { echo "no fuzz targets in build-fuzz/fuzz/fuzz_targets.txt" >&2; return 1; }
+  for target in "${targets[@]}"; do
     fuzz_target "$target" &
     pids+=($!)
     if [ "${#pids[@]}" -ge "$jobs" ]; then
