@@ -70,7 +70,7 @@ fuzz_target() {
 fuzz_tests() {
   ctest --preset fuzz -j"$jobs"
   local target targets pids=() failed=0
-  # The project2_fuzzer lines of fuzz/CMakeLists.txt, written out by the build.
+  # The project2_fuzzer lines of fuzz/CMakeLists.txt, written out when the build is configured.
   mapfile -t targets <build-fuzz/fuzz/fuzz_targets.txt
   [ "${#targets[@]}" -gt 0 ] || { echo "no fuzz targets in build-fuzz/fuzz/fuzz_targets.txt" >&2; return 1; }
   for target in "${targets[@]}"; do
