@@ -1,8 +1,8 @@
 #include "PictureFixtures.h"
 
-#include "gif/GifRecipe.h"
-#include "jpeg/JpegFixtureEncoder.h"
-#include "png/PngFixtureWriter.h"
+#include "GifRecipe.h"
+#include "JpegFixtureEncoder.h"
+#include "PngFixtureWriter.h"
 
 namespace picture_fixtures {
 
