@@ -15,6 +15,16 @@ std::string AlphaPng() {
   return AsText(File({Ihdr(AlphaPngWidth, AlphaPngHeight, 8, 6), Idat({top, black, black}), Iend()}));
 }
 
+std::string CheckerPng(int width, int height) {
+  using namespace png_fixture;
+  std::vector<Bytes> rows(static_cast<std::size_t>(height), Bytes(static_cast<std::size_t>(width) * 3));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)
+        rows[std::size_t(y)][std::size_t(x) * 3 + std::size_t(c)] = (x + y) % 2 ? 0xFF : 0x00;
+  return AsText(File({Ihdr(std::uint32_t(width), std::uint32_t(height), 8, 2), Idat(rows), Iend()}));
+}
+
 std::string SmallJpeg() { return AsText(jpeg_fixture::Encode({.Width = 16, .Height = 16})); }
 
 std::string JpegBrokenInScan(int width, int height, std::size_t numerator, std::size_t denominator) {
