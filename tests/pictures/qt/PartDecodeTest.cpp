@@ -30,7 +30,13 @@ using Bytes = std::vector<std::uint8_t>;
 // image data in IDAT chunks of at most `idatBytes`.
 std::string EncodePng(std::uint32_t width, std::uint32_t height, bool palette, bool interlaced,
                       std::size_t idatBytes = 8192) {
-  return AsText(png_fixture::EncodeWithLibpng(width, height, palette, interlaced, idatBytes));
+  using png_fixture::TLibpngColour;
+  return AsText(png_fixture::EncodeWithLibpng({.Width = width,
+                                               .Height = height,
+                                               .Colour = palette ? TLibpngColour::Palette : TLibpngColour::Rgba,
+                                               .Interlaced = interlaced,
+                                               .IdatBytes = idatBytes,
+                                               .Row = {}}));
 }
 
 std::string EncodeJpeg(int components, bool progressive, int width = 300, int height = 260) {
