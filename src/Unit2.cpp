@@ -145,9 +145,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
     QAction* save = menu.addAction(QString::fromUtf8(SaveTextCaption), this, [this] { SaveTextAs(); });
     save->setEnabled(memoHTML->Lines().Size() != 0);
   };
-  FPictureMenu = new TPictureMenu(*imgImage, *pageHTML, *tabImage,
-                                  {.SavePicture = [this] { SavePictureAs(); },
-                                   .CanSavePicture = [this] { return !FPictureBytes.Empty(); }});  // the pane owns it
+  new TPictureMenu(*imgImage, *pageHTML, *tabImage,
+                   {.SavePicture = [this] { SavePictureAs(); },
+                    .CanSavePicture = [this] { return !FPictureBytes.Empty(); }});  // the pane owns it
 
   connect(btnGet, &QPushButton::clicked, this, [this] { btnGetClick(nullptr); });
   connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(nullptr); });

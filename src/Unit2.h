@@ -25,7 +25,6 @@ class TMemo;
 class TMemoFinder;
 class TMemoryStream;
 class TObject;
-class TPictureMenu;
 class TSampleThread;
 class TValueListEditor;
 
@@ -73,7 +72,6 @@ public:
   TFindBar* FindBar() const { return FFindBar; }
   TMemoFinder& Finder() const { return *FFinder; }
   TFileSaver& Saver() const { return *FSaver; }
-  TPictureMenu& PictureMenu() const { return *FPictureMenu; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -91,7 +89,6 @@ private:
   TFindBar* FFindBar = nullptr;  // on tabSource, below the text pane
   std::unique_ptr<TMemoFinder> FFinder;
   std::unique_ptr<TFileSaver> FSaver;
-  TPictureMenu* FPictureMenu = nullptr;  // owned by imgImage
   // The shown picture's bytes as received, for "Save picture as…": the
   // reply buffer's own block, shared with the picture, never a copy.
   TSharedBytes FPictureBytes;
