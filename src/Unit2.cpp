@@ -159,7 +159,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   FExchangePage = std::make_unique<TExchangePage>(*tabHeaders, *memoExchange, *FSaver);
   FCornerLine = new TCornerLine(pageHTML);
   pageHTML->setCornerWidget(FCornerLine, Qt::TopRightCorner);
-  FCornerLine->ShowPicturesIn(*imgImage);
+  imgImage->OnShownPartChanged = [this] { FCornerLine->ShownPartChanged(imgImage->ShownPart()); };
   FCornerLine->OnStop = [this] { StopPost(); };
   auto* escape = new TEscapeStop(*this, [this] { return StopPost(); });  // the window owns it
   for (QWidget* ownEscape : {static_cast<QWidget*>(vledtParam), static_cast<QWidget*>(FFindBar),
@@ -249,8 +249,7 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
     FPictureBytes = Stream.Share();
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
-    const TGraphic& picture = *imgImage->Picture().Graphic();
-    FCornerLine->PictureShown(pictureKind, picture.Width(), picture.Height());
+    FCornerLine->PictureShown(pictureKind, imgImage->ShownPart());
     return;
   }
   FCornerLine->TextShown();

@@ -3,7 +3,6 @@
 #include "http/record/ExchangeRecordText.h"
 #include "platform/textview/ShownCharacters.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -16,6 +15,7 @@ constexpr char CutShortText[] = ", cut short";
 constexpr char SecondsText[] = " s";
 constexpr char TimesText[] = " \u00D7 ";
 constexpr char ShownPartText[] = ", top-left %1 \u00D7 %2 shown";
+constexpr char FittedText[] = ", fitted to %1 \u00D7 %2";
 constexpr char NoFramesText[] = ", no frames";
 constexpr char Ellipsis[] = "\u2026";
 // A status line may run to 16 KiB; the corner has room for a few words.
@@ -50,8 +50,10 @@ QString PictureText(const TPictureFacts& picture) {
   QString text = QString::fromStdString(picture.Kind) + QChar::fromLatin1(' ') + QString::number(picture.Width) +
                  QString::fromUtf8(TimesText) + QString::number(picture.Height);
   if (picture.NoFrames) return text + QString::fromLatin1(NoFramesText);
-  if (picture.ShownWidth < picture.Width || picture.ShownHeight < picture.Height)
-    text += QString::fromUtf8(ShownPartText).arg(picture.ShownWidth).arg(picture.ShownHeight);
+  if (picture.PartWidth < picture.Width || picture.PartHeight < picture.Height)
+    return text + QString::fromUtf8(ShownPartText).arg(picture.PartWidth).arg(picture.PartHeight);
+  if (picture.ScreenWidth < picture.Width || picture.ScreenHeight < picture.Height)
+    return text + QString::fromUtf8(FittedText).arg(picture.ScreenWidth).arg(picture.ScreenHeight);
   return text;
 }
 
@@ -68,16 +70,6 @@ QString Joined(std::initializer_list<QString> parts) {
 QString Size(std::uint64_t bytes) { return QString::fromStdString(SizeText(bytes)); }
 
 }  // namespace
-
-TPictureFacts PictureFactsFor(std::string kind, int width, int height, int paneWidth, int paneHeight) {
-  TPictureFacts facts;
-  facts.Kind = std::move(kind);
-  facts.Width = width;
-  facts.Height = height;
-  facts.ShownWidth = std::min(width, paneWidth);
-  facts.ShownHeight = std::min(height, paneHeight);
-  return facts;
-}
 
 TPostSummary SummaryOf(const TPostProgress& progress) {
   TPostSummary summary;

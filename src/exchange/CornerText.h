@@ -5,7 +5,8 @@
 // is known); afterwards "200 OK · 1.0 GiB · 2.31 s", "Failed · 0.02 s",
 // "Stopped · 1.20 s", with what the panes leave silent: a body cut short of
 // its Content-Length, a picture's kind and natural size and how much of it
-// the pane shows, a GIF without frames, a Post that sent nothing.
+// the pane shows (its top-left part, or the whole fitted to a smaller size),
+// a GIF without frames, a Post that sent nothing.
 //
 // Sizes and counts are written as the Headers page writes them (SizeText,
 // GroupedCount). The status line is outside input: its control bytes show
@@ -30,17 +31,16 @@ enum class TCornerState {
   NothingSent,  // Post found no row with a name
 };
 
-// What the picture pane holds after a picture reply.
+// What the picture pane holds after a picture reply, in pixels.
 struct TPictureFacts {
-  std::string Kind;                     // "GIF", "JPEG", "PNG"
-  int Width = 0, Height = 0;            // natural size
-  int ShownWidth = 0, ShownHeight = 0;  // the part the pane shows, from its top-left
-  bool NoFrames = false;                // a GIF with nothing to draw
+  std::string Kind;          // "GIF", "JPEG", "PNG"
+  int Width = 0, Height = 0;  // natural size
+  // The part on show, from the top-left, in the picture's own pixels; and
+  // the size it takes on the screen (smaller when fitted into the pane).
+  int PartWidth = 0, PartHeight = 0;
+  int ScreenWidth = 0, ScreenHeight = 0;
+  bool NoFrames = false;  // a GIF with nothing to draw
 };
-
-// The facts of a picture of natural size `width` × `height` drawn from the
-// top-left of a pane of `paneWidth` × `paneHeight`, which cuts it there.
-TPictureFacts PictureFactsFor(std::string kind, int width, int height, int paneWidth, int paneHeight);
 
 struct TPostSummary {
   TCornerState State = TCornerState::NotYet;

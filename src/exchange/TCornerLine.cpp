@@ -51,22 +51,22 @@ void TCornerLine::ShowProgress(const TPostProgress& progress) {
   Show(summary);
 }
 
-void TCornerLine::ShowPicturesIn(QWidget& pane) {
-  FPicturePane = &pane;
-  pane.installEventFilter(this);
-}
-
-void TCornerLine::PictureShown(std::string kind, int width, int height) {
-  const QSize pane = FPicturePane ? FPicturePane->size() : QSize(width, height);
-  ShowPicture(PictureFactsFor(std::move(kind), width, height, pane.width(), pane.height()));
+void TCornerLine::PictureShown(std::string kind, const TImage::TShownPart& part) {
+  TPictureFacts facts;
+  facts.Kind = std::move(kind);
+  facts.Width = part.Natural.width();
+  facts.Height = part.Natural.height();
+  facts.PartWidth = part.Region.width();
+  facts.PartHeight = part.Region.height();
+  facts.ScreenWidth = part.Shown.width();
+  facts.ScreenHeight = part.Shown.height();
+  ShowPicture(std::move(facts));
 }
 
 void TCornerLine::TextShown() { ShowPicture(std::nullopt); }
 
-bool TCornerLine::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FPicturePane && event->type() == QEvent::Resize && FPicture)
-    PictureShown(FPicture->Kind, FPicture->Width, FPicture->Height);
-  return QWidget::eventFilter(watched, event);
+void TCornerLine::ShownPartChanged(const TImage::TShownPart& part) {
+  if (FPicture) PictureShown(FPicture->Kind, part);
 }
 
 void TCornerLine::ShowPicture(std::optional<TPictureFacts> picture) {

@@ -12,10 +12,10 @@
 // Interface thread only.
 
 #include "exchange/CornerText.h"
+#include "platform/TImage.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -39,12 +39,12 @@ public:
   // A progress report of the worker; the first of a post forgets the last
   // post's picture.
   void ShowProgress(const TPostProgress& progress);
-  // The pane whose size cuts a picture: the part shown follows its size.
-  void ShowPicturesIn(QWidget& pane);
   // The post's reply went to the panes, after the post's outcome: a picture
-  // of this kind and natural size, or text.
-  void PictureShown(std::string kind, int width, int height);
+  // of this kind with what the pane shows of it, or text.
+  void PictureShown(std::string kind, const TImage::TShownPart& part);
   void TextShown();
+  // The pane shows another part of the picture (resized, fitted).
+  void ShownPartChanged(const TImage::TShownPart& part);
   const TPostSummary& Summary() const { return FSummary; }
   bool Posting() const { return FSummary.State == TCornerState::Posting; }
   // The whole text, however much of it the line has room for.
@@ -61,7 +61,6 @@ public:
   QSize sizeHint() const override;
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
@@ -75,7 +74,6 @@ private:
   // the progress reports.
   std::optional<TPictureFacts> FPicture;
   bool FPostOpen = false;
-  QPointer<QWidget> FPicturePane;
   QElapsedTimer FSinceSummary;
   QBasicTimer FTick;
   QString FText;

@@ -143,7 +143,8 @@ TEST_F(ExchangeWindowTest, TheCornerLineSaysHowEachPostEnded) {
   }
 }
 
-// The part of a picture the corner line names follows the pane's size.
+// The part of a picture the corner line names follows the pane: its size,
+// and fitting the picture into it.
 TEST_F(ExchangeWindowTest, ThePartShownFollowsThePane) {
   server.Reply(ReplyOf("200 OK", picture_fixtures::AnimatedGif({{Qt::blue, 10}}, -1, 900)));
   PostTo("/big");
@@ -160,6 +161,14 @@ TEST_F(ExchangeWindowTest, ThePartShownFollowsThePane) {
   form->resize(form->size() + QSize(120, 80));
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->imgImage->size() != before; }, ExchangeWindowWaitMs));
   EXPECT_TRUE(QTest::qWaitFor(endsWithShownPart, ExchangeWindowWaitMs)) << Corner() << " for " << shownPart();
+
+  form->imgImage->SetFitInPane(true);
+  const QSize fitted = form->imgImage->ShownPart().Shown;
+  const std::string wanted =
+      "GIF 900 \u00D7 900, fitted to " + std::to_string(fitted.width()) + " \u00D7 " + std::to_string(fitted.height());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Corner().find(wanted) != std::string::npos; }, ExchangeWindowWaitMs))
+      << Corner() << " for " << wanted;
+  form->imgImage->SetFitInPane(false);
 }
 
 // Stop is there from the post's start: a server that never answers sends no

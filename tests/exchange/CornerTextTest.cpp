@@ -25,9 +25,10 @@ TPostSummary Summary(TCornerState state, std::string status, std::uint64_t bytes
 
 TEST(CornerText, EachOutcomeReadsAsItShould) {
   using O = TCornerState;
-  const TPictureFacts bigPng{"PNG", 3000, 2000, 419, 211, false};
-  const TPictureFacts smallPng{"PNG", 16, 16, 16, 16, false};
-  const TPictureFacts emptyGif{"GIF", 16, 16, 0, 0, true};
+  const TPictureFacts bigPng{"PNG", 3000, 2000, 419, 211, 419, 211, false};
+  const TPictureFacts fittedPng{"PNG", 3000, 2000, 3000, 2000, 316, 211, false};
+  const TPictureFacts smallPng{"PNG", 16, 16, 16, 16, 16, 16, false};
+  const TPictureFacts emptyGif{"GIF", 16, 16, 0, 0, 0, 0, true};
   struct Row {
     const char* Why;
     TPostSummary Summary;
@@ -53,6 +54,9 @@ TEST(CornerText, EachOutcomeReadsAsItShould) {
       {"a picture larger than the pane: the part shown",
        Summary(O::Replied, "HTTP/1.0 200 OK", MiB + 200 * 1024, 50, std::nullopt, bigPng),
        "200 OK \u00B7 1.2 MiB \u00B7 0.05 s \u00B7 PNG 3000 \u00D7 2000, top-left 419 \u00D7 211 shown"},
+      {"a picture fitted into the pane: the size it takes there",
+       Summary(O::Replied, "HTTP/1.0 200 OK", MiB + 200 * 1024, 50, std::nullopt, fittedPng),
+       "200 OK \u00B7 1.2 MiB \u00B7 0.05 s \u00B7 PNG 3000 \u00D7 2000, fitted to 316 \u00D7 211"},
       {"a picture the pane shows whole", Summary(O::Replied, "HTTP/1.0 200 OK", 300, 50, std::nullopt, smallPng),
        "200 OK \u00B7 300 B \u00B7 0.05 s \u00B7 PNG 16 \u00D7 16"},
       {"a GIF with no frames", Summary(O::Replied, "HTTP/1.0 200 OK", 40, 50, std::nullopt, emptyGif),
@@ -106,24 +110,6 @@ TEST(CornerText, ProgressReportsReadAsSummaries) {
     EXPECT_EQ(summary.ContentLength, row.Length) << row.Why;
     EXPECT_EQ(summary.Elapsed, milliseconds(row.Ms)) << row.Why;
     EXPECT_FALSE(summary.Picture) << row.Why;
-  }
-}
-
-TEST(CornerText, APictureIsCutWhereThePaneEnds) {
-  struct Row {
-    const char* Why;
-    int PaneWidth, PaneHeight, ShownWidth, ShownHeight;
-  };
-  const Row rows[] = {
-      {"a pane larger than the picture shows it whole", 4000, 3000, 3000, 2000},
-      {"a smaller pane shows its top-left part", 419, 211, 419, 211},
-      {"cut in one direction only", 4000, 211, 3000, 211},
-  };
-  for (const Row& row : rows) {
-    const TPictureFacts facts = PictureFactsFor("PNG", 3000, 2000, row.PaneWidth, row.PaneHeight);
-    EXPECT_EQ(facts.Kind, "PNG") << row.Why;
-    EXPECT_EQ(std::pair(facts.Width, facts.Height), std::pair(3000, 2000)) << row.Why;
-    EXPECT_EQ(std::pair(facts.ShownWidth, facts.ShownHeight), std::pair(row.ShownWidth, row.ShownHeight)) << row.Why;
   }
 }
 
