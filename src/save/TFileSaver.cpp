@@ -44,29 +44,25 @@ QString TFileSaver::Choose(QWidget* parent, const QString& caption, const QStrin
 
 void TFileSaver::Start(const QString& target, TByteProducer produce, std::uint64_t total,
                        std::shared_ptr<const void> keepAlive) {
-  if (Busy()) {
-    ShowErrorBox(BusyText);
-    return;
-  }
-  FKeepAlive = std::move(keepAlive);
-  StartJob(target, [produce = std::move(produce)](const std::string& path, TSaveProgress& progress) {
+  // The job holds what the producer reads until the thread lets go of it.
+  StartJob(target, [produce = std::move(produce), keepAlive = std::move(keepAlive)](const std::string& path,
+                                                                                  TSaveProgress& progress) {
     WriteFileSafely(path, produce, &progress);
   }, total);
 }
 
 void TFileSaver::Start(const QString& target, TSharedBytes bytes) {
-  if (Busy()) {
-    ShowErrorBox(BusyText);
-    return;
-  }
   const std::uint64_t total = bytes.Size();
-  // The job holds the block until the thread lets go of it.
   StartJob(target, [bytes = std::move(bytes)](const std::string& path, TSaveProgress& progress) {
     WriteFileSafely(path, bytes.Span(), &progress);
   }, total);
 }
 
 void TFileSaver::StartJob(const QString& target, TSaveJob job, std::uint64_t total) {
+  if (Busy()) {
+    ShowErrorBox(BusyText);
+    return;
+  }
   FTarget = target;
   FTotal = total;
   FFailure = nullptr;
@@ -113,7 +109,6 @@ void TFileSaver::timerEvent(QTimerEvent* event) {
 void TFileSaver::Finished() {
   FThread.join();
   FPoll.stop();
-  FKeepAlive.reset();
   if (FProgress) {
     FProgress->hide();
     FProgress->deleteLater();

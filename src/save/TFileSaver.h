@@ -70,7 +70,6 @@ private:
   QWidget* FWindow;
   TSaveProgress FState;
   std::uint64_t FTotal = 0;
-  std::shared_ptr<const void> FKeepAlive;
   // Written by the save's thread before it posts Finished, read after the join.
   std::exception_ptr FFailure;
   bool FStopAsked = false;
