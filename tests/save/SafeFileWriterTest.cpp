@@ -364,7 +364,8 @@ TEST(SafeFileWriter, TargetsItRefuses) {
       {"a loop among the folders on the way", link("loop", "loop"), "loop/notes.txt", &IsKind<ESaveLinkLoop>,
        ESaveLinkLoop::Reason},
       {"a link into a folder that is not there: named with the system's reason", link("link", "gone/notes.txt"),
-       "link", &IsKind<ESaveSystemError>, std::string(ESaveFailed::ThroughLinkStart)},
+       "link", &IsKind<ESaveSystemError>,
+       std::string("/gone/notes.txt") + ESaveFailed::ThroughLinkEnd + ESaveFailed::MessageBetween + std::strerror(ENOENT)},
   };
   for (const Row& r : rows) {
     const std::string folder = MakeFolder();
