@@ -33,7 +33,7 @@ enum class TCornerState {
 
 // What the picture pane holds after a picture reply, in pixels.
 struct TPictureFacts {
-  std::string Kind;          // "GIF", "JPEG", "PNG"
+  std::string Kind;           // "GIF", "JPG", "PNG"
   int Width = 0, Height = 0;  // natural size
   // The part on show, from the top-left, in the picture's own pixels; and
   // the size it takes on the screen (smaller when fitted into the pane).

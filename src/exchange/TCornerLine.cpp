@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 // Kept free between the last tab and the line, so they never touch.
@@ -51,7 +52,14 @@ void TCornerLine::ShowProgress(const TPostProgress& progress) {
   Show(summary);
 }
 
-void TCornerLine::PictureShown(std::string kind, const TImage::TShownPart& part) {
+void TCornerLine::PictureShown(const TPictureKind& kind, const TImage::TShownPart& part) {
+  // The kind as its file name ending says it: "GIF", "JPG", "PNG".
+  std::string name(kind.Extension);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ShowPictureFacts(std::move(name), part);
+}
+
+void TCornerLine::ShowPictureFacts(std::string kind, const TImage::TShownPart& part) {
   TPictureFacts facts;
   facts.Kind = std::move(kind);
   facts.Width = part.Natural.width();
@@ -66,7 +74,7 @@ void TCornerLine::PictureShown(std::string kind, const TImage::TShownPart& part)
 void TCornerLine::TextShown() { ShowPicture(std::nullopt); }
 
 void TCornerLine::ShownPartChanged(const TImage::TShownPart& part) {
-  if (FPicture) PictureShown(FPicture->Kind, part);
+  if (FPicture) ShowPictureFacts(FPicture->Kind, part);
 }
 
 void TCornerLine::ShowPicture(std::optional<TPictureFacts> picture) {

@@ -12,6 +12,7 @@
 // Interface thread only.
 
 #include "exchange/CornerText.h"
+#include "pictures/PictureKinds.h"
 #include "platform/TImage.h"
 
 #include <QBasicTimer>
@@ -41,7 +42,7 @@ public:
   void ShowProgress(const TPostProgress& progress);
   // The post's reply went to the panes, after the post's outcome: a picture
   // of this kind with what the pane shows of it, or text.
-  void PictureShown(std::string kind, const TImage::TShownPart& part);
+  void PictureShown(const TPictureKind& kind, const TImage::TShownPart& part);
   void TextShown();
   // The pane shows another part of the picture (resized, fitted).
   void ShownPartChanged(const TImage::TShownPart& part);
@@ -68,6 +69,7 @@ private:
   void ShowText();
   void FitText();
   void ShowPicture(std::optional<TPictureFacts> picture);
+  void ShowPictureFacts(std::string kind, const TImage::TShownPart& part);
 
   TPostSummary FSummary;
   // Of the post shown: its picture, and whether it is still under way by

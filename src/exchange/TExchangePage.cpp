@@ -64,7 +64,7 @@ void TExchangePage::CopyCurlCommand() const {
 void TExchangePage::Find() { FFinder->Open(); }
 
 void TExchangePage::SaveAs() {
-  const QString path = ChooseSaveFile(&FPage, QString::fromLatin1(SaveTitle), QString::fromLatin1(SuggestedName));
+  const QString path = FSaver.Choose(&FPage, QString::fromLatin1(SaveTitle), QString::fromLatin1(SuggestedName));
   if (path.isEmpty()) return;
   // As the Source page's text is saved: the text as the page holds it, each
   // break as CR LF, its bytes kept alive for the save.

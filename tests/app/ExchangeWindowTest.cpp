@@ -114,7 +114,7 @@ TEST_F(ExchangeWindowTest, TheCornerLineSaysHowEachPostEnded) {
       {"a picture larger than the pane: its kind, size and the part shown", ReplyOf("200 OK", bigGif), "a=1",
        TCornerState::Replied, "200 OK \u00B7 ", "GIF 600 \u00D7 600, top-left " + paneSize + " shown"},
       {"a picture the pane shows whole", ReplyOf("200 OK", picture_fixtures::SmallJpeg()), "a=1", TCornerState::Replied,
-       "200 OK \u00B7 ", " s \u00B7 JPEG 16 \u00D7 16"},
+       "200 OK \u00B7 ", " s \u00B7 JPG 16 \u00D7 16"},
       {"an empty body says so, and no picture of the last post", ReplyOf("204 No Content", ""), "a=1",
        TCornerState::Replied, "204 No Content \u00B7 0 B \u00B7 ", " s"},
       {"a body cut short of its length", "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n18 bytes of a body", "a=1",
