@@ -3,7 +3,6 @@
 #include "http/record/ExchangeRecordText.h"
 #include "platform/textview/ShownCharacters.h"
 
-
 namespace {
 
 constexpr char Separator[] = " \u00B7 ";

@@ -93,7 +93,10 @@ void TCornerLine::ShowText() {
   // A screen reader gets the whole text as the line's name, and hears it
   // change; the label may show it cut.
   FLine->setAccessibleName(FText);
-  FLine->setToolTip(FText);
+  // A tip that looks like markup would be read as markup: this one is
+  // always markup, with the text escaped in it.
+  FLine->setToolTip(FText.isEmpty() ? QString()
+                                    : QStringLiteral("<qt>") + FText.toHtmlEscaped() + QStringLiteral("</qt>"));
   FitText();
   updateGeometry();
 }

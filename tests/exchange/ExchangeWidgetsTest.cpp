@@ -146,6 +146,8 @@ TEST(CornerLine, ANarrowLineIsCutButAScreenReaderGetsItWhole) {
   EXPECT_EQ(line.Line()->accessibleName(), line.Text());
   EXPECT_EQ(line.Text().toStdString(), "200 <b>OK</b> \u00B7 18 B \u00B7 0.00 s");
   EXPECT_NE(line.Line()->text(), line.Text()) << "cut to its room";
+  EXPECT_EQ(line.Line()->toolTip().toStdString(), "<qt>200 &lt;b&gt;OK&lt;/b&gt; \u00B7 18 B \u00B7 0.00 s</qt>")
+      << "the tip shows the text, never its markup";
   EXPECT_TRUE(line.Line()->text().endsWith(QString::fromUtf8("\u2026")));
 }
 
