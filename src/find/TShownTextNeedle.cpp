@@ -1,7 +1,5 @@
 #include "find/TShownTextNeedle.h"
 
-#include "platform/textview/ShownCharacters.h"
-
 #include <QChar>
 #include <QList>
 
@@ -159,34 +157,9 @@ std::size_t TShownTextNeedle::MatchEnd(const char* data, std::size_t size, std::
   std::size_t at = start;
   for (const TNeedleCharacter& wanted : FCharacters) {
     if (at >= size) return NoMatch;
-    const unsigned char lead = bytes[at];
-    if (lead < 0x80) {
-      if (Compared(lead) != wanted.Wanted) return NoMatch;
-      ++at;
-      continue;
-    }
     const TShownCharacter shown = DecodeShownCharacter(bytes + at, size - at);
     if (Compared(shown.CodePoint) != wanted.Wanted) return NoMatch;
     at += shown.Length;
   }
   return at;
-}
-
-bool IsShownCharacterStart(const char* data, std::size_t size, std::size_t offset) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  if (offset >= size || !IsContinuationByte(bytes[offset])) return true;
-  // Inside a sequence only if a lead at most three bytes back starts a valid
-  // one that reaches this byte.
-  for (std::size_t back = 1; back <= 3 && back <= offset; ++back) {
-    const unsigned char before = bytes[offset - back];
-    if (IsContinuationByte(before)) continue;
-    return DecodeShownCharacter(bytes + offset - back, size - (offset - back)).Length <= back;
-  }
-  return true;
-}
-
-std::size_t PreviousShownCharacterStart(const char* data, std::size_t size, std::size_t offset) {
-  for (std::size_t back = 1; back <= TShownTextNeedle::MaxBytesPerCharacter && back <= offset; ++back)
-    if (IsShownCharacterStart(data, size, offset - back)) return offset - back;
-  return offset - 1;
 }

@@ -16,6 +16,8 @@
 // away); a needle without one anchors on the byte forms of its first
 // character.
 
+#include "platform/textview/ShownCharacters.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -29,7 +31,7 @@ struct TTextMatch {
 class TShownTextNeedle {
 public:
   static constexpr std::size_t NoMatch = static_cast<std::size_t>(-1);
-  static constexpr std::size_t MaxBytesPerCharacter = 4;
+  static constexpr std::size_t MaxBytesPerCharacter = MaxBytesPerShownCharacter;
 
   TShownTextNeedle(const QString& needle, bool matchCase);
 
@@ -71,9 +73,3 @@ private:
   TAnchorRun FAnchor;
   std::vector<unsigned char> FFirstBytes;
 };
-
-// Whether `offset` starts a shown character of the text (a byte inside a
-// valid UTF-8 sequence does not; any other byte does).
-bool IsShownCharacterStart(const char* data, std::size_t size, std::size_t offset);
-// The start of the shown character that ends at `offset`, a character start > 0.
-std::size_t PreviousShownCharacterStart(const char* data, std::size_t size, std::size_t offset);

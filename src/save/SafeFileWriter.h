@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class ESaveFailed : public Exception {
 public:
@@ -40,5 +41,8 @@ void WriteFileSafely(const std::string& target, const TByteProducer& produce, TS
 
 // A producer over bytes held in memory, as they are.
 TByteProducer ProduceBytes(const char* data, std::size_t size);
-// A producer over text held with LF breaks, giving each as CR LF.
+// A producer over a text view's held text (LF breaks), giving each break as
+// `lineBreak` (platform/textview/HeldText.h).
+TByteProducer ProduceHeldText(const char* data, std::size_t size, std::string_view lineBreak);
+// The text pane's text as it is saved, with the pane's CR LF breaks.
 TByteProducer ProduceCrLfText(const char* data, std::size_t size);
