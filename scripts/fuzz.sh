@@ -24,7 +24,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(url reply cookies gif png jpeg)
+all_targets=(url reply cookies gif png jpeg shown_text)
 # FUZZ_TARGETS picks some of them for --all, e.g. FUZZ_TARGETS="reply gif".
 read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 # Memory limits make a blow-up a finding; the readers may take up to 1 GiB.

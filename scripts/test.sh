@@ -70,7 +70,7 @@ fuzz_target() {
 fuzz_tests() {
   ctest --preset fuzz -j"$jobs"
   local target pids=() failed=0
-  for target in url reply cookies gif png jpeg; do
+  for target in url reply cookies gif png jpeg shown_text; do
     fuzz_target "$target" &
     pids+=($!)
     if [ "${#pids[@]}" -ge "$jobs" ]; then
