@@ -207,7 +207,8 @@ protected:
   TMemo memo;
 };
 
-TEST_F(MemoView, SelectionAndCopyAcrossLinesGiveCrLfBreaks) {
+// The pane gives its selection with CR LF breaks; Copy gives LF, as X11 text views do.
+TEST_F(MemoView, SelectionGivesCrLfAndCopyLfBreaksAcrossLines) {
   memo.SetText("first line\nsecond \xC3\xA9 line\rthird");
   memo.Select(6, 19);  // 19 is inside the two bytes of the letter: the end moves before it
   EXPECT_EQ(memo.SelectedText(), "line\r\nsecond ");
@@ -215,7 +216,7 @@ TEST_F(MemoView, SelectionAndCopyAcrossLinesGiveCrLfBreaks) {
   EXPECT_EQ(memo.SelectedText(), QString::fromUtf8("line\r\nsecond \xC3\xA9"));
   Key(Qt::Key_A, Qt::ControlModifier);
   Key(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("first line\r\nsecond \xC3\xA9 line\r\nthird"));
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("first line\nsecond \xC3\xA9 line\nthird"));
   // Keys from the start: Shift+Down takes the first line and its break.
   Key(Qt::Key_Home, Qt::ControlModifier);
   Key(Qt::Key_Down, Qt::ShiftModifier);
@@ -507,7 +508,7 @@ TEST_F(MemoView, TheContextMenuCopiesAndSelectsAll) {
   pick = "&Copy";
   openMenu();
   EXPECT_EQ(seen, QStringList({"&Copy", "Select All"}));
-  EXPECT_EQ(QApplication::clipboard()->text(), "one\r\ntwo");
+  EXPECT_EQ(QApplication::clipboard()->text(), "one\ntwo");
 }
 
 TEST_F(MemoView, EnterIsTakenAndTypingChangesNothing) {
@@ -576,8 +577,8 @@ TEST(MemoCopy, IsMadeWhenPastedAndOutlivesTheTextAndThePane) {
     ASSERT_NE(qobject_cast<const TSelectionMimeData*>(copied), nullptr) << r.why << ": the bytes, not a made text";
     EXPECT_TRUE(copied->hasText()) << r.why;
     r.then(memo);
-    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("line\r\nsecond \xC3\xA9 line\r\n")) << r.why;
-    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("text/plain"), QByteArray("line\r\nsecond \xC3\xA9 line\r\n"))
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("line\nsecond \xC3\xA9 line\n")) << r.why;
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("text/plain"), QByteArray("line\nsecond \xC3\xA9 line\n"))
         << r.why << ": as UTF-8 bytes";
   }
 }
