@@ -142,6 +142,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   });
   memoHTML->OnContextMenu = [this](QMenu& menu) {
     menu.addSeparator();
+    FFinder->AddMenuEntries(menu);
+    menu.addSeparator();
     QAction* save = menu.addAction(QString::fromUtf8(SaveTextCaption), this, [this] { SaveTextAs(); });
     save->setEnabled(memoHTML->Lines().Size() != 0);
   };

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 // The field's background while nothing matches.
@@ -27,7 +29,7 @@ TFindBar::TFindBar(QWidget* parent)
   FField->setAccessibleName(QString::fromLatin1(FieldName));
   FField->setClearButtonEnabled(false);
   FMatchCase->setText(QString::fromLatin1(MatchCaseCaption));
-  FMatchCase->setAccessibleName(QString::fromLatin1(MatchCaseCaption));
+  FMatchCase->setAccessibleName(QString::fromLatin1(MatchCaseName));
   FCount->setAccessibleName(QString::fromLatin1(CountName));
   FCount->setTextFormat(Qt::PlainText);
   FField->installEventFilter(this);
@@ -47,6 +49,24 @@ QString TFindBar::Status() const { return FCount->text(); }
 void TFindBar::FocusField() {
   FField->setFocus(Qt::ShortcutFocusReason);
   FField->selectAll();
+}
+
+void TFindBar::ReserveStatusRoom(const QStringList& widest) {
+  FWidestStatus = widest;
+  FitStatusRoom();
+}
+
+void TFindBar::FitStatusRoom() {
+  if (FWidestStatus.isEmpty()) return;
+  const QFontMetrics metrics(FCount->font());
+  int width = 0;
+  for (const QString& text : FWidestStatus) width = std::max(width, metrics.horizontalAdvance(text));
+  FCount->setFixedWidth(width + 2 * FCount->margin() + FCount->contentsMargins().left() + FCount->contentsMargins().right());
+}
+
+void TFindBar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) FitStatusRoom();
 }
 
 void TFindBar::SetStatus(const QString& text, bool noMatch) {

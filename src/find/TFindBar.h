@@ -6,6 +6,7 @@
 // asks to close. The field turns a soft red while told there is no match. A
 // screen reader hears the count whenever it changes.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -17,7 +18,8 @@ class QLineEdit;
 class TFindBar : public QWidget {
 public:
   static constexpr char FieldName[] = "Find";
-  static constexpr char MatchCaseCaption[] = "Match case";
+  static constexpr char MatchCaseCaption[] = "&Match case";  // Alt+M
+  static constexpr char MatchCaseName[] = "Match case";
   static constexpr char CountName[] = "Matches";
 
   explicit TFindBar(QWidget* parent = nullptr);
@@ -31,6 +33,9 @@ public:
   bool MatchCase() const;
   void FocusField();
   void SetStatus(const QString& text, bool noMatch);
+  // Gives the count the width of the widest of these texts, so that the
+  // field keeps its width whatever the count reads.
+  void ReserveStatusRoom(const QStringList& widest);
   QString Status() const;
 
   QLineEdit* Field() const { return FField; }
@@ -39,8 +44,12 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
+  void FitStatusRoom();
+
+  QStringList FWidestStatus;
   QLineEdit* FField;
   QCheckBox* FMatchCase;
   QLabel* FCount;

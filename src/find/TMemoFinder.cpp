@@ -3,6 +3,11 @@
 #include "platform/textview/TMemo.h"
 #include "find/TFindBar.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QStringList>
+
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -26,6 +31,7 @@ TMemoFinder::TMemoFinder(TMemo& memo, TFindBar& bar)
   FBar.OnMove = [this](bool forward) { Move(forward); };
   FBar.OnClose = [this] { Close(); };
   FMemo.OnTextChanged = [this] { TextChanged(); };
+  ReserveStatusRoom();
 }
 
 TMemoFinder::~TMemoFinder() {
@@ -203,11 +209,34 @@ void TMemoFinder::ShowStatus() {
     return;
   }
   const QString index = FIndex ? QString::number(*FIndex) : QString::fromLatin1(UnknownIndex);
-  QString text = FTotal ? QString::fromLatin1(CountText).arg(index).arg(*FTotal)
-                        : QString::fromUtf8(CountingText).arg(index);
-  if (FWrapped == 1) text = QString::fromLatin1(WrappedToStartText).arg(text);
-  if (FWrapped == -1) text = QString::fromLatin1(WrappedToEndText).arg(text);
-  FBar.SetStatus(text, false);
+  FBar.SetStatus(CountStatus(index, FTotal ? std::optional<QString>(QString::number(*FTotal)) : std::nullopt, FWrapped),
+                 false);
+}
+
+QString TMemoFinder::CountStatus(const QString& index, const std::optional<QString>& total, int wrapped) {
+  QString text = total ? QString::fromLatin1(CountText).arg(index, *total) : QString::fromUtf8(CountingText).arg(index);
+  if (wrapped == 1) text = QString::fromLatin1(WrappedToStartText).arg(text);
+  if (wrapped == -1) text = QString::fromLatin1(WrappedToEndText).arg(text);
+  return text;
+}
+
+void TMemoFinder::ReserveStatusRoom() {
+  // A text has at most one match per byte, so no count of it has more
+  // digits than its size; the count's room fits the longest status of such
+  // counts and stays as it is while this text is searched.
+  const QString most(static_cast<qsizetype>(QString::number(std::max<std::size_t>(Size(), 1)).size()), u'0');
+  QStringList widest{QString::fromLatin1(NoMatchText)};
+  for (const int wrapped : {0, 1, -1}) {
+    widest << CountStatus(most, most, wrapped);
+    widest << CountStatus(most, std::nullopt, wrapped);
+  }
+  FBar.ReserveStatusRoom(widest);
+}
+
+void TMemoFinder::AddMenuEntries(QMenu& menu) {
+  QAction* find = menu.addAction(QString::fromUtf8(FindCaption), &FBar, [this] { Open(); });
+  find->setShortcut(QKeySequence::Find);
+  find->setShortcutVisibleInContextMenu(true);
 }
 
 void TMemoFinder::StartCount() {
@@ -250,6 +279,7 @@ void TMemoFinder::Counted(std::uint64_t request, const TMatchCount& count) {
 }
 
 void TMemoFinder::TextChanged() {
+  ReserveStatusRoom();
   FNoMatch = {};
   // The count holds the old bytes until it notices.
   FCounter.Cancel();

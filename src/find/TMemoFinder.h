@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class QMenu;
 class TFindBar;
 class TMemo;
 
@@ -30,6 +31,7 @@ public:
   static constexpr char NoMatchText[] = "No match";
   static constexpr char WrappedToStartText[] = "%1, wrapped to the start";
   static constexpr char WrappedToEndText[] = "%1, wrapped to the end";
+  static constexpr char FindCaption[] = "&Find\u2026";
 
   TMemoFinder(TMemo& memo, TFindBar& bar);
   ~TMemoFinder();
@@ -38,6 +40,8 @@ public:
   void Open();
   void Close();
   void Move(bool forward);
+  // Adds "Find…" with its shortcut to the text pane's context menu.
+  void AddMenuEntries(QMenu& menu);
 
   std::optional<TTextMatch> Current() const { return FCurrent; }
   // For tests: whether the count under way has reported.
@@ -60,6 +64,10 @@ private:
   void NeedleChanged();
   void Show(std::optional<TTextMatch> match, int wrapped);
   void ShowStatus();
+  // "n of N", or "n of many…" without a total, and how it wrapped.
+  static QString CountStatus(const QString& index, const std::optional<QString>& total, int wrapped);
+  // Gives the count a width that fits every status this text can have.
+  void ReserveStatusRoom();
   void StartCount();
   void Counted(std::uint64_t request, const TMatchCount& count);
   void TextChanged();

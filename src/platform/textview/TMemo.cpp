@@ -527,10 +527,13 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   QAction* copy = menu.addAction(QString::fromLatin1(CopyCaption), this, [this] { Copy(); });
   copy->setShortcut(QKeySequence::Copy);
+  // Shown beside the entry whatever the desktop's habit, so the keys can be learnt there.
+  copy->setShortcutVisibleInContextMenu(true);
   copy->setEnabled(HasSelection());
   menu.addSeparator();
   QAction* all = menu.addAction(QString::fromLatin1(SelectAllCaption), this, [this] { SelectAll(); });
   all->setShortcut(QKeySequence::SelectAll);
+  all->setShortcutVisibleInContextMenu(true);
   all->setEnabled(FText.Size() != 0);
   if (OnContextMenu) OnContextMenu(menu);
   menu.exec(event->globalPos());
