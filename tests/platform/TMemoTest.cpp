@@ -2,6 +2,7 @@
 // the characters shown for bytes, the pieces of long lines, and the view:
 // selection, copy, keys, scrolling and what a screen reader gets.
 
+#include "platform/textview/HeldText.h"
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TShownUnitIndex.h"
 #include "platform/textview/TMemo.h"
@@ -149,6 +150,72 @@ TEST(ShownCharacters, BytesBecomeUtf8OrWindows1252Characters) {
     EXPECT_EQ(out.toStdU16String(), r.shown) << r.why;
     EXPECT_EQ(ShownUnitCount(r.bytes.data(), r.bytes.size()), r.shown.size()) << r.why;
   }
+}
+
+// Where characters start, the one rule the view, find and copy share: a
+// byte 80 to BF starts one unless a well-formed sequence holds it.
+TEST(ShownCharacters, WhereEachCharacterStarts) {
+  struct Row {
+    std::string bytes;
+    const char* starts;  // '^' where a character starts, '.' inside one
+    const char* why;
+  };
+  const Row rows[] = {
+      {" \xABquo", "^^^^^", "a stray \u00AB after a space"},
+      {"20\xB0" "C", "^^^^", "a stray \u00B0 after a digit"},
+      {"\xB0", "^", "a stray byte alone"},
+      {"\xC3\xA9\xA9", "^.^", "a byte after a whole sequence stands alone"},
+      {"\xE2\x82\xAC", "^..", "a whole sequence is one character"},
+      {"\xE2\x82", "^^", "a sequence cut by the text's end"},
+      {"\xE2\x82" "a", "^^^", "a sequence cut by ASCII"},
+      {"\xF0\x9F\x98\x80\x80", "^...^", "four bytes, then a stray one"},
+      {"\xE0\x80\x80", "^^^", "an overlong lead holds nothing"},
+  };
+  for (const Row& r : rows) {
+    std::size_t last = 0;
+    for (std::size_t at = 0; at < r.bytes.size(); ++at) {
+      const bool starts = r.starts[at] == '^';
+      EXPECT_EQ(IsShownCharacterStart(r.bytes.data(), r.bytes.size(), at), starts) << r.why << " at " << at;
+      if (starts) last = at;
+      EXPECT_EQ(CharacterStartAtOrBefore(r.bytes.data(), r.bytes.size(), at), last) << r.why << " at " << at;
+    }
+    EXPECT_EQ(CharacterStartAtOrBefore(r.bytes.data(), r.bytes.size(), r.bytes.size()), r.bytes.size()) << r.why;
+  }
+}
+
+// The held text given out with the break each taker wants, whole or in
+// pieces of any room, never cutting a break.
+TEST(HeldText, GivesEachBreakAsAsked) {
+  struct Row {
+    std::string held;
+    std::string_view lineBreak;
+    std::string wanted;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"", PaneLineBreak, "", "nothing"},
+      {"a\nb", PaneLineBreak, "a\r\nb", "the pane's and the saved text's CR LF"},
+      {"a\nb", CopyLineBreak, "a\nb", "a copy's LF"},
+      {"\n\n", PaneLineBreak, "\r\n\r\n", "breaks alone, in a row"},
+      {"line\xE9\n", PaneLineBreak, "line\xE9\r\n", "bytes as held, a break at the end"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(HeldTextWithBreaks(r.held.data(), r.held.size(), r.lineBreak), r.wanted) << r.why;
+    for (std::size_t room = r.lineBreak.size(); room <= 4; ++room) {
+      THeldTextReader reader(r.held.data(), r.held.size(), r.lineBreak);
+      std::string pieces;
+      while (!reader.AtEnd()) {
+        const std::string_view piece = reader.Next(room);
+        ASSERT_FALSE(piece.empty()) << r.why << ": room " << room;
+        EXPECT_LE(piece.size(), room) << r.why;
+        pieces += piece;
+      }
+      EXPECT_EQ(pieces, r.wanted) << r.why << ": room " << room;
+    }
+  }
+  THeldTextReader tight("\n", 1, PaneLineBreak);
+  EXPECT_TRUE(tight.Next(1).empty()) << "a break with less room than it takes waits";
+  EXPECT_EQ(tight.Next(2), PaneLineBreak);
 }
 
 // A line far longer than a piece, of characters of every length and of

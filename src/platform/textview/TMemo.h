@@ -21,7 +21,8 @@
 // A double click selects a word, a triple click a line. A selection is
 // offered as the primary selection where the platform has one (X11), and
 // Copy puts it on the clipboard; both are made into text only when pasted
-// (TSelectionMimeData).
+// (TSelectionMimeData), with LF breaks as other X11 text views give them,
+// while the pane's own text keeps CR LF (HeldText.h).
 
 #include "platform/textview/TTextLines.h"
 #include "platform/textview/TWrappedRows.h"
