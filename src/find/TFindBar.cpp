@@ -15,6 +15,9 @@ namespace {
 const QColor NoMatchBackground(255, 204, 204);
 constexpr int BarMargin = 2;
 constexpr int BarSpacing = 6;
+// The count never takes more of the bar than this, so the field keeps room
+// to type in; a status longer than its room is cut short, whole in its tip.
+constexpr int CountShareOfBarPercent = 40;
 
 }  // namespace
 
@@ -44,7 +47,7 @@ TFindBar::TFindBar(QWidget* parent)
 
 QString TFindBar::Needle() const { return FField->text(); }
 bool TFindBar::MatchCase() const { return FMatchCase->isChecked(); }
-QString TFindBar::Status() const { return FCount->text(); }
+QString TFindBar::Status() const { return FStatus; }
 
 void TFindBar::FocusField() {
   FField->setFocus(Qt::ShortcutFocusReason);
@@ -56,12 +59,26 @@ void TFindBar::ReserveStatusRoom(const QStringList& widest) {
   FitStatusRoom();
 }
 
+int TFindBar::CountFrame() const {
+  return 2 * FCount->margin() + FCount->contentsMargins().left() + FCount->contentsMargins().right();
+}
+
 void TFindBar::FitStatusRoom() {
   if (FWidestStatus.isEmpty()) return;
   const QFontMetrics metrics(FCount->font());
-  int width = 0;
-  for (const QString& text : FWidestStatus) width = std::max(width, metrics.horizontalAdvance(text));
-  FCount->setFixedWidth(width + 2 * FCount->margin() + FCount->contentsMargins().left() + FCount->contentsMargins().right());
+  int widest = 0;
+  for (const QString& text : FWidestStatus) widest = std::max(widest, metrics.horizontalAdvance(text));
+  const int room = std::min(widest + CountFrame(), width() * CountShareOfBarPercent / 100);
+  if (FCount->minimumWidth() != room || FCount->maximumWidth() != room) FCount->setFixedWidth(room);
+  ShowStatus();
+}
+
+void TFindBar::ShowStatus() {
+  const int room = FCount->minimumWidth() - CountFrame();
+  const QString shown =
+      FWidestStatus.isEmpty() ? FStatus : QFontMetrics(FCount->font()).elidedText(FStatus, Qt::ElideRight, room);
+  FCount->setText(shown);
+  FCount->setToolTip(shown == FStatus ? QString() : FStatus);
 }
 
 void TFindBar::changeEvent(QEvent* event) {
@@ -69,12 +86,18 @@ void TFindBar::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) FitStatusRoom();
 }
 
+void TFindBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitStatusRoom();
+}
+
 void TFindBar::SetStatus(const QString& text, bool noMatch) {
   QPalette palette = FField->palette();
   palette.setColor(QPalette::Base, noMatch ? NoMatchBackground : QPalette().color(QPalette::Base));
   FField->setPalette(palette);
-  if (text == FCount->text()) return;
-  FCount->setText(text);
+  if (text == FStatus) return;
+  FStatus = text;
+  ShowStatus();
   // The count's name carries the count, so a reader announces the change.
   FCount->setAccessibleName(text.isEmpty() ? QString::fromLatin1(CountName)
                                            : QString::fromLatin1(CountName) + QStringLiteral(": ") + text);

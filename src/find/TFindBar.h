@@ -33,8 +33,10 @@ public:
   bool MatchCase() const;
   void FocusField();
   void SetStatus(const QString& text, bool noMatch);
-  // Gives the count the width of the widest of these texts, so that the
-  // field keeps its width whatever the count reads.
+  // Gives the count the width of the widest of these texts, or a share of
+  // the bar if that is less, so that the field keeps its width whatever the
+  // count reads; a status longer than that is cut short, whole in its tip
+  // and in the name a screen reader reads.
   void ReserveStatusRoom(const QStringList& widest);
   QString Status() const;
 
@@ -45,11 +47,15 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void FitStatusRoom();
+  void ShowStatus();
+  int CountFrame() const;
 
   QStringList FWidestStatus;
+  QString FStatus;
   QLineEdit* FField;
   QCheckBox* FMatchCase;
   QLabel* FCount;

@@ -428,7 +428,8 @@ TEST_F(FindSaveTest, ThePanesMenuShowsFindAndEveryShortcut) {
 }
 
 // The count has one width for a text whatever it reads, so the field keeps
-// its width as the count changes.
+// its width as the count changes; at the window's first size a status too
+// long for the count's share of the bar is cut short, whole in its tip.
 TEST_F(FindSaveTest, TheFieldKeepsItsWidthWhateverTheCountReads) {
   struct Row {
     QString status;
@@ -443,7 +444,6 @@ TEST_F(FindSaveTest, TheFieldKeepsItsWidthWhateverTheCountReads) {
       {u"1 of 2439117, wrapped to the start"_qs, "and the other wrap"},
   };
   Deliver(std::string(2439117, 'x'));
-  form->resize(760, form->height());
   form->FindInText();
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->FindBar()->isVisible(); }, SaveWaitMs));
   QLineEdit* field = form->FindBar()->Field();
@@ -454,9 +454,13 @@ TEST_F(FindSaveTest, TheFieldKeepsItsWidthWhateverTheCountReads) {
     QApplication::processEvents();  // the bar's layout runs
     if (!width) width = field->width();
     EXPECT_EQ(field->width(), *width) << r.why;
-    EXPECT_LE(count->sizeHint().width(), count->width()) << r.why << ": the count is read whole";
+    EXPECT_EQ(form->FindBar()->Status(), r.status) << r.why;
+    EXPECT_LE(count->sizeHint().width(), count->width()) << r.why << ": what the count shows fits it";
+    const bool whole = count->text() == r.status;
+    EXPECT_TRUE(whole || (count->text().endsWith(u'\u2026') && count->toolTip() == r.status))
+        << r.why << ": " << count->text().toStdString();
   }
-  EXPECT_GT(*width, count->width() / 2) << "the field keeps room to type in";
+  EXPECT_GE(*width, form->FindBar()->width() / 3) << "the field keeps room to type in";
 }
 
 // Alt+M is the Match case box's mnemonic: it toggles the box and types nothing.
