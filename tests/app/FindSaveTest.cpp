@@ -611,18 +611,21 @@ TEST_F(FindSaveTest, ThePanesMenuShowsFindAndEveryShortcut) {
       {"&Copy", QKeySequence::Copy, "the memo's own entry"},
       {"Select All", QKeySequence::SelectAll, "the memo's own entry"},
       {"&Find\u2026", QKeySequence::Find, "find, from the pane it searches"},
+      {"Save reply as\u2026", QKeySequence::Save, "the window's save, from the pane too"},
   };
   Deliver("one two");
   form->memoHTML->Select(0, 3);
   const bool hidden = QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus);
   QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, true);
   QStringList drawn;  // as the menu draws an entry: its text, a tab, its shortcut
+  QStringList unshown;  // entries with a shortcut the menu would not show
   QTimer::singleShot(0, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     for (QAction* action : menu->actions()) {
       if (action->isSeparator()) continue;
       const bool shown = action->isShortcutVisibleInContextMenu() && !action->shortcut().isEmpty();
+      if (!action->shortcut().isEmpty() && !shown) unshown << action->text();
       drawn << action->text() + (shown ? u'\t' + action->shortcut().toString(QKeySequence::NativeText) : QString());
     }
     // As a click does: the menu goes, then the entry runs.
@@ -640,6 +643,7 @@ TEST_F(FindSaveTest, ThePanesMenuShowsFindAndEveryShortcut) {
                                         << drawn.join(u" | "_qs).toStdString();
   }
   EXPECT_TRUE(drawn.contains(u"&Find\u2026\tCtrl+F"_qs)) << "as the user sees it";
+  EXPECT_TRUE(unshown.isEmpty()) << unshown.join(u" | "_qs).toStdString();
   EXPECT_TRUE(form->Finder().IsOpen()) << "Find\u2026 opens the bar";
   // The window's focus is in the field (offscreen, nothing gives the window back its activation after a popup).
   EXPECT_EQ(form->focusWidget(), form->FindBar()->Field());
