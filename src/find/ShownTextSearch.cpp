@@ -9,6 +9,8 @@
 #include <bit>
 #include <thread>
 
+#include <sched.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -29,82 +31,143 @@ constexpr unsigned MaxThreads = 8;
 // near the start point is found without scanning far back.
 constexpr std::size_t FirstBackwardBlock = std::size_t{4} << 10;
 
+// The cores this process may run on (taskset, a container's quota of cores
+// shows here too), not all the machine has: more threads than cores only
+// take turns.
+unsigned CoresGiven() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 unsigned ThreadsFor(std::size_t bytes) {
   if (bytes < ParallelFromBytes) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
+  static const unsigned cores = CoresGiven();
+  return std::clamp(cores, 1u, MaxThreads);
 }
 
 // The scans below call sink(r, mask) for each block of places r .. r + 31
 // (bit i for r + i) where a place passes the pair; a sink returns false to
 // stop. Each returns where it stopped: `to` less under a block, or `to`.
 #if defined(PROJECT2_RUN_AVX2)
-// The places r .. r + 31 where both bytes, their mask bits set, are the values.
-__attribute__((target("avx2"))) inline std::uint32_t MaskedHitsAvx2(const unsigned char* bytes, std::size_t r,
-                                                                    const TPairAnchor& anchor) {
+// The masked pair's compares, held in registers for the loop.
+struct TMaskedAvx2 {
+  __m256i FirstValue, FirstMask, SecondValue, SecondMask;
+  std::size_t First, Second;
+};
+
+__attribute__((target("avx2"))) inline void MakeMaskedAvx2(const TPairAnchor& anchor, TMaskedAvx2& made) {
   const TPairAnchor::TMasked& m = anchor.Masked();
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + anchor.FirstOffset()));
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + anchor.SecondOffset()));
-  const __m256i hits = _mm256_and_si256(
-      _mm256_cmpeq_epi8(_mm256_or_si256(a, _mm256_set1_epi8(static_cast<char>(m.FirstMask))),
-                        _mm256_set1_epi8(static_cast<char>(m.FirstValue))),
-      _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(static_cast<char>(m.SecondMask))),
-                        _mm256_set1_epi8(static_cast<char>(m.SecondValue))));
+  made = {_mm256_set1_epi8(static_cast<char>(m.FirstValue)), _mm256_set1_epi8(static_cast<char>(m.FirstMask)),
+          _mm256_set1_epi8(static_cast<char>(m.SecondValue)), _mm256_set1_epi8(static_cast<char>(m.SecondMask)),
+          anchor.FirstOffset(), anchor.SecondOffset()};
+}
+
+// The places r .. r + 31 where both bytes, their mask bits set, are the values.
+__attribute__((target("avx2"))) inline std::uint32_t HitsAvx2(const TMaskedAvx2& m, const unsigned char* bytes,
+                                                              std::size_t r) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + m.First));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + m.Second));
+  const __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, m.FirstMask), m.FirstValue),
+                                        _mm256_cmpeq_epi8(_mm256_or_si256(b, m.SecondMask), m.SecondValue));
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
 }
 
-template <typename Sink>
-__attribute__((target("avx2"))) std::size_t ScanMaskedAvx2(const unsigned char* bytes, std::size_t r, std::size_t to,
-                                                           const TPairAnchor& anchor, Sink& sink, bool& stopped) {
-  for (; r < to && to - r >= 32; r += 32) {
-    const std::uint32_t mask = MaskedHitsAvx2(bytes, r, anchor);
-    if (mask != 0 && !sink(r, mask)) {
-      stopped = true;
-      return r;
-    }
-  }
-  return r;
+// The same where neither byte has a mask: two compares fewer in a loop
+// that keeps up with memory only just.
+struct TExactAvx2 {
+  TMaskedAvx2 Masked;
+};
+
+__attribute__((target("avx2"))) inline std::uint32_t HitsAvx2(const TExactAvx2& e, const unsigned char* bytes,
+                                                              std::size_t r) {
+  const TMaskedAvx2& m = e.Masked;
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + m.First));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + m.Second));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, m.FirstValue), _mm256_cmpeq_epi8(b, m.SecondValue))));
 }
 
 // Teddy's test: each byte's low and high nibble look up the buckets (pairs)
 // that allow it there; a bucket left in both nibbles at both offsets is a
 // pair whose bytes are both in place.
-template <typename Sink>
-__attribute__((target("avx2"))) std::size_t ScanBucketsAvx2(const unsigned char* bytes, std::size_t r, std::size_t to,
-                                                            const TPairAnchor& anchor, Sink& sink, bool& stopped) {
+struct TBucketsAvx2 {
+  __m256i FirstLow, FirstHigh, SecondLow, SecondHigh, Nibble;
+  std::size_t First, Second;
+};
+
+__attribute__((target("avx2"))) inline void MakeBucketsAvx2(const TPairAnchor& anchor, TBucketsAvx2& made) {
+  // The same sixteen entries in both 128-bit lanes, as the shuffle looks up within a lane.
   alignas(32) std::uint8_t tables[4][32] = {};
-  for (std::size_t nibble = 0; nibble < 16; ++nibble) {
-    for (std::size_t b = 0; b < 256; ++b) {
-      const bool low = (b & 15) == nibble, high = (b >> 4) == nibble;
-      for (std::size_t lane : {std::size_t{0}, std::size_t{16}}) {
-        if (low) tables[0][lane + nibble] |= anchor.FirstBuckets()[b], tables[2][lane + nibble] |= anchor.SecondBuckets()[b];
-        if (high) tables[1][lane + nibble] |= anchor.FirstBuckets()[b], tables[3][lane + nibble] |= anchor.SecondBuckets()[b];
-      }
+  for (std::size_t b = 0; b < 256; ++b) {
+    for (std::size_t lane : {std::size_t{0}, std::size_t{16}}) {
+      tables[0][lane + (b & 15)] |= anchor.FirstBuckets()[b];
+      tables[1][lane + (b >> 4)] |= anchor.FirstBuckets()[b];
+      tables[2][lane + (b & 15)] |= anchor.SecondBuckets()[b];
+      tables[3][lane + (b >> 4)] |= anchor.SecondBuckets()[b];
     }
   }
-  const __m256i firstLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[0]));
-  const __m256i firstHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[1]));
-  const __m256i secondLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[2]));
-  const __m256i secondHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[3]));
-  const __m256i nibbleMask = _mm256_set1_epi8(0x0F);
-  const __m256i zero = _mm256_setzero_si256();
-  const std::size_t first = anchor.FirstOffset(), second = anchor.SecondOffset();
+  made = {_mm256_load_si256(reinterpret_cast<const __m256i*>(tables[0])),
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[1])),
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[2])),
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[3])),
+          _mm256_set1_epi8(0x0F),
+          anchor.FirstOffset(),
+          anchor.SecondOffset()};
+}
+
+__attribute__((target("avx2"))) inline std::uint32_t HitsAvx2(const TBucketsAvx2& t, const unsigned char* bytes,
+                                                              std::size_t r) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + t.First));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + t.Second));
+  const __m256i aBuckets =
+      _mm256_and_si256(_mm256_shuffle_epi8(t.FirstLow, _mm256_and_si256(a, t.Nibble)),
+                       _mm256_shuffle_epi8(t.FirstHigh, _mm256_and_si256(_mm256_srli_epi16(a, 4), t.Nibble)));
+  const __m256i bBuckets =
+      _mm256_and_si256(_mm256_shuffle_epi8(t.SecondLow, _mm256_and_si256(b, t.Nibble)),
+                       _mm256_shuffle_epi8(t.SecondHigh, _mm256_and_si256(_mm256_srli_epi16(b, 4), t.Nibble)));
+  const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(aBuckets, bBuckets), _mm256_setzero_si256());
+  return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
+}
+
+// Sixty-four places a step, so the loop's own work hides behind the loads.
+template <typename Tests, typename Sink>
+__attribute__((target("avx2"))) inline std::size_t ScanAvx2(const Tests& tests, const unsigned char* bytes,
+                                                            std::size_t r, std::size_t to, Sink& sink, bool& stopped) {
+  for (; r < to && to - r >= 64; r += 64) {
+    const std::uint32_t low = HitsAvx2(tests, bytes, r), high = HitsAvx2(tests, bytes, r + 32);
+    if ((low | high) == 0) continue;
+    if ((low != 0 && !sink(r, low)) || (high != 0 && !sink(r + 32, high))) {
+      stopped = true;
+      return r;
+    }
+  }
   for (; r < to && to - r >= 32; r += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + first));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + r + second));
-    const __m256i aBuckets =
-        _mm256_and_si256(_mm256_shuffle_epi8(firstLow, _mm256_and_si256(a, nibbleMask)),
-                         _mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(a, 4), nibbleMask)));
-    const __m256i bBuckets =
-        _mm256_and_si256(_mm256_shuffle_epi8(secondLow, _mm256_and_si256(b, nibbleMask)),
-                         _mm256_shuffle_epi8(secondHigh, _mm256_and_si256(_mm256_srli_epi16(b, 4), nibbleMask)));
-    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(aBuckets, bBuckets), zero);
-    const auto mask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
+    const std::uint32_t mask = HitsAvx2(tests, bytes, r);
     if (mask != 0 && !sink(r, mask)) {
       stopped = true;
       return r;
     }
   }
   return r;
+}
+
+template <typename Sink>
+__attribute__((target("avx2"))) std::size_t ScanMaskedAvx2(const unsigned char* bytes, std::size_t r, std::size_t to,
+                                                           const TPairAnchor& anchor, Sink& sink, bool& stopped) {
+  TExactAvx2 exact;
+  MakeMaskedAvx2(anchor, exact.Masked);
+  if (anchor.Masked().FirstMask == 0 && anchor.Masked().SecondMask == 0)
+    return ScanAvx2(exact, bytes, r, to, sink, stopped);
+  return ScanAvx2(exact.Masked, bytes, r, to, sink, stopped);
+}
+
+template <typename Sink>
+__attribute__((target("avx2"))) std::size_t ScanBucketsAvx2(const unsigned char* bytes, std::size_t r, std::size_t to,
+                                                            const TPairAnchor& anchor, Sink& sink, bool& stopped) {
+  TBucketsAvx2 tests;
+  MakeBucketsAvx2(anchor, tests);
+  return ScanAvx2(tests, bytes, r, to, sink, stopped);
 }
 
 bool HasAvx2() {
@@ -117,9 +180,11 @@ bool HasAvx2() {
 // library call in its place costs four times as much).
 __attribute__((target("avx2,popcnt"))) std::uint64_t CountMaskedAvx2(const unsigned char* bytes, std::size_t& r,
                                                                       std::size_t to, const TPairAnchor& anchor) {
+  TMaskedAvx2 tests;
+  MakeMaskedAvx2(anchor, tests);
   std::uint64_t count = 0;
   for (; r < to && to - r >= 32; r += 32)
-    count += static_cast<std::uint64_t>(_mm_popcnt_u32(MaskedHitsAvx2(bytes, r, anchor)));
+    count += static_cast<std::uint64_t>(_mm_popcnt_u32(HitsAvx2(tests, bytes, r)));
   return count;
 }
 
@@ -366,7 +431,8 @@ TMatchCount CountMatches(const char* data, std::size_t size, const TShownTextNee
   std::atomic<bool> stopped{false};
   RunInParts(parts, [&](unsigned part) {
     const std::size_t partFrom = std::min(size, partBytes * part), partTo = std::min(size, partFrom + partBytes);
-    TMatchCount& count = counts[part];
+    // Counted here and stored once: the parts' counts share a cache line.
+    TMatchCount count;
     for (std::size_t at = partFrom; at < partTo; at += StepBytes) {
       if (stopped.load() || (stop && stop())) {
         stopped = true;
@@ -386,6 +452,7 @@ TMatchCount CountMatches(const char* data, std::size_t size, const TShownTextNee
         return true;
       });
     }
+    counts[part] = count;
   });
   TMatchCount all;
   for (const TMatchCount& count : counts) {
