@@ -361,7 +361,7 @@ TPairAnchor AnchorFor(const char* data, const TShownTextNeedle& needle, std::siz
 }  // namespace
 
 std::optional<TTextMatch> FindFirstMatch(const char* data, std::size_t size, const TShownTextNeedle& needle,
-                                         std::size_t from, std::size_t to) {
+                                         std::size_t from, std::size_t to, const std::function<bool()>& stop) {
   to = std::min(to, size);
   if (from >= to || needle.Empty()) return std::nullopt;
   const TPairAnchor anchor = AnchorFor(data, needle, from, to);
@@ -373,9 +373,14 @@ std::optional<TTextMatch> FindFirstMatch(const char* data, std::size_t size, con
   std::vector<std::optional<TTextMatch>> found(parts);
   // The first part that found one; parts after it stop.
   std::atomic<unsigned> firstFound{parts};
+  std::atomic<bool> stopped{false};
   RunInParts(parts, [&](unsigned part) {
     const std::size_t partFrom = start + partBytes * part, partTo = std::min(to, partFrom + partBytes);
     for (std::size_t at = partFrom; at < partTo && firstFound.load() > part; at += StepBytes) {
+      if (stopped.load() || (stop && stop())) {
+        stopped = true;
+        return;
+      }
       found[part] = FirstIn(data, size, needle, anchor, at, std::min(partTo, at + StepBytes));
       if (found[part]) {
         unsigned seen = firstFound.load();
@@ -386,11 +391,11 @@ std::optional<TTextMatch> FindFirstMatch(const char* data, std::size_t size, con
     }
   });
   const unsigned first = firstFound.load();
-  return first < parts ? found[first] : std::nullopt;
+  return first < parts && !stopped.load() ? found[first] : std::nullopt;
 }
 
 std::optional<TTextMatch> FindLastMatch(const char* data, std::size_t size, const TShownTextNeedle& needle,
-                                        std::size_t from, std::size_t to) {
+                                        std::size_t from, std::size_t to, const std::function<bool()>& stop) {
   to = std::min(to, size);
   if (from >= to || needle.Empty()) return std::nullopt;
   const TPairAnchor anchor = AnchorFor(data, needle, from, to);
@@ -402,9 +407,14 @@ std::optional<TTextMatch> FindLastMatch(const char* data, std::size_t size, cons
   std::vector<std::optional<TTextMatch>> found(parts);
   // The last part that found one (+1, 0 for none); parts before it stop.
   std::atomic<unsigned> lastFound{0};
+  std::atomic<bool> stopped{false};
   RunInParts(parts, [&](unsigned part) {
     const std::size_t partFrom = from + partBytes * part, partTo = std::min(end, partFrom + partBytes);
     for (std::size_t high = partTo; high > partFrom && lastFound.load() <= part;) {
+      if (stopped.load() || (stop && stop())) {
+        stopped = true;
+        return;
+      }
       const std::size_t low = high - partFrom > StepBytes ? high - StepBytes : partFrom;
       found[part] = LastIn(data, size, needle, anchor, low, high);
       if (found[part]) {
@@ -417,7 +427,7 @@ std::optional<TTextMatch> FindLastMatch(const char* data, std::size_t size, cons
     }
   });
   const unsigned last = lastFound.load();
-  return last > 0 ? found[last - 1] : std::nullopt;
+  return last > 0 && !stopped.load() ? found[last - 1] : std::nullopt;
 }
 
 TMatchCount CountMatches(const char* data, std::size_t size, const TShownTextNeedle& needle, std::size_t split,

@@ -19,12 +19,14 @@
 #include <optional>
 #include <vector>
 
-// The first match whose start is in [from, to).
+// The first match whose start is in [from, to). `stop`, where given, is
+// polled between steps of about a megabyte; once it says so the search gives
+// up and finds nothing.
 std::optional<TTextMatch> FindFirstMatch(const char* data, std::size_t size, const TShownTextNeedle& needle,
-                                         std::size_t from, std::size_t to);
-// The last match whose start is in [from, to).
+                                         std::size_t from, std::size_t to, const std::function<bool()>& stop = {});
+// The last match whose start is in [from, to); `stop` as above.
 std::optional<TTextMatch> FindLastMatch(const char* data, std::size_t size, const TShownTextNeedle& needle,
-                                        std::size_t from, std::size_t to);
+                                        std::size_t from, std::size_t to, const std::function<bool()>& stop = {});
 
 // Matches over the whole text, and how many of them start before `split`.
 struct TMatchCount {
