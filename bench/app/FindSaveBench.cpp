@@ -11,6 +11,7 @@
 // grep writes its count to a file: with its output on /dev/null GNU grep stops at the first match.
 // Usage: find_save_bench [--window] [MiB ...]  (--window: the window's part alone, as on a desktop)
 //   (default 64 1024); files go to $TMPDIR or /tmp.
+#include "BestOf.h"
 #include "Unit2.h"
 #include "platform/TApplication.h"
 #include "platform/TMemoryStream.h"
@@ -38,7 +39,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using best_of::Best;
+using best_of::Clock;
+using best_of::Ms;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr char EndWord[] = "zyzzogeton";
 constexpr char CommonWord[] = "ipsum";
@@ -46,20 +49,6 @@ constexpr char AbsentWord[] = "qqqxqqq";
 constexpr char StartWord[] = "aardvark";
 // Keeps a result the optimiser would otherwise drop with the search.
 volatile std::uintptr_t Sink = 0;
-constexpr int Repeats = 3;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The best of a few runs, in milliseconds.
-double Best(const std::function<void()>& run) {
-  double best = 1e300;
-  for (int i = 0; i < Repeats; ++i) {
-    const auto start = Clock::now();
-    run();
-    best = std::min(best, Ms(Clock::now() - start));
-  }
-  return best;
-}
 
 std::string MakeReply(std::size_t bytes) {
   static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
@@ -174,6 +163,8 @@ void RunWindow(const std::string& reply, std::size_t size, int argc, char** argv
   key([&] { QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier); });
   for (const char* c = EndWord; *c; ++c) key([&] { QTest::keyClick(form.FindBar()->Field(), *c); });
   key([&] { QTest::keyClick(form.FindBar()->Field(), Qt::Key_Return); });
+  // A long search goes on off the interface thread; the time is to its end.
+  if (!QTest::qWaitFor([&] { return !form.Finder().Searching(); }, 60000)) std::printf("window: search not done in 60 s\n");
   const double typed = Ms(Clock::now() - openStart);
   const bool atEnd = form.memoHTML->SelectionEnd() == size;
   std::printf("window: Ctrl+F, \"%s\" typed, Enter: %.1f ms in all, longest key %.1f ms, %s\n", EndWord, typed,

@@ -9,39 +9,24 @@
 // once on two to see both sides of each goal:
 //   taskset -c 12 find_scripts_bench; taskset -c 12,13 find_scripts_bench
 // Usage: find_scripts_bench [MiB]  (default 1024); the file goes to $TMPDIR or /tmp.
+#include "BestOf.h"
 #include "find/ShownTextSearch.h"
 
 #include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using best_of::Best;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr std::size_t LineBytes = 80;
-constexpr int Repeats = 3;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The best of a few runs, in milliseconds.
-double Best(const std::function<void()>& run) {
-  double best = 1e300;
-  for (int i = 0; i < Repeats; ++i) {
-    const auto start = Clock::now();
-    run();
-    best = std::min(best, Ms(Clock::now() - start));
-  }
-  return best;
-}
 
 struct TScript {
   const char* Name;
@@ -130,7 +115,7 @@ void RunScript(const TScript& script, const std::vector<TRow>& rows, std::size_t
 int main(int argc, char** argv) {
   const std::size_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
   const std::string folder = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  std::printf("== %zu MiB, %u cores given, best of %d\n", mib, CoresGiven(), Repeats);
+  std::printf("== %zu MiB, %u cores given, best of %d\n", mib, CoresGiven(), best_of::Repeats);
   const TScript ascii{"ASCII",
                       {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit", "sed", "do",
                        "eiusmod", "tempor", "incididunt", "ut", "labore"},

@@ -11,15 +11,12 @@
 // change under it.
 
 #include "find/ShownTextSearch.h"
+#include "find/TLatestJobThread.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 class TMatchSearcher {
 public:
@@ -48,19 +45,9 @@ public:
   // Starts searching; returns the request's number.
   std::uint64_t Start(TRequest request);
   // Gives up the search under way, if any, without waiting for it.
-  void Cancel();
+  void Cancel() { FJobs.Cancel(); }
 
 private:
-  void Run();
-
-  TOnFound FOnFound;
-  // The request's number: a search polls it and gives up once it changes.
-  std::atomic<std::uint64_t> FWanted{0};
-  // The rest is guarded by FLock.
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  TRequest FRequest;
-  std::uint64_t FPending = 0;  // the request not yet taken, 0 for none
-  bool FQuit = false;
-  std::thread FThread;  // last: starts once the fields above are made
+  const TOnFound FOnFound;
+  TLatestJobThread FJobs;  // last: its thread reads the field above
 };
