@@ -4,19 +4,25 @@
 //  - find-next from the start to that word, case matched and ignored, on
 //    the cores the benchmark was given, against `rg --fixed-strings` (with
 //    -i where case is ignored) over the same bytes in a file;
-//  - the count of a common word, against `rg --count-matches`.
+//  - the count of a common word, against `rg --count-matches`;
+// ours over the text on 4 KiB pages (as the pane holds a reply today) and
+// on huge pages, with memchr over each as the memory's limit.
 // ripgrep searches one file on one thread; run this once on one core and
 // once on two to see both sides of each goal:
 //   taskset -c 12 find_scripts_bench; taskset -c 12,13 find_scripts_bench
-// Usage: find_scripts_bench [MiB]  (default 1024); the file goes to $TMPDIR or /tmp.
+// Usage: find_scripts_bench [MiB]  (default 1024); the file goes to $TMPDIR or /tmp;
+//   needs three times the size in memory.
 #include "BestOf.h"
 #include "find/ShownTextSearch.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -27,6 +33,8 @@ namespace {
 using best_of::Best;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr std::size_t LineBytes = 80;
+// Keeps a result the optimiser would otherwise drop with the search.
+volatile std::uintptr_t Sink = 0;
 
 struct TScript {
   const char* Name;
@@ -82,29 +90,67 @@ unsigned CoresGiven() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 0;
 }
 
+// The same bytes in memory of the process's own, on huge pages where asked
+// (as the kernel gives them to a buffer that asks, and as ripgrep's mapping
+// of a file in the page cache may be): with 4 KiB pages every 4 KiB read
+// walks the page tables, which costs a scan at memory speed a fifth.
+class TMappedText {
+public:
+  TMappedText(const std::string& text, bool hugePages) : FSize(text.size()) {
+    void* made = mmap(nullptr, FSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (made == MAP_FAILED) std::abort();
+    FData = static_cast<char*>(made);
+    if (hugePages) madvise(FData, FSize, MADV_HUGEPAGE);
+    std::memcpy(FData, text.data(), FSize);
+  }
+  ~TMappedText() { munmap(FData, FSize); }
+  TMappedText(const TMappedText&) = delete;
+  TMappedText& operator=(const TMappedText&) = delete;
+  const char* Data() const { return FData; }
+  std::size_t Size() const { return FSize; }
+
+private:
+  char* FData = nullptr;
+  std::size_t FSize = 0;
+};
+
+// Ours over the text: the count, or where find-next from the start stops.
+double Ours(const TMappedText& text, const TRow& row, std::string& found) {
+  const TShownTextNeedle needle(QString::fromUtf8(row.Needle), row.MatchCase);
+  if (row.Count) {
+    std::uint64_t total = 0;
+    const double ms = Best([&] { total = CountMatches(text.Data(), text.Size(), needle, 0, nullptr).Total; });
+    found = std::to_string(total);
+    return ms;
+  }
+  std::optional<TTextMatch> match;
+  const double ms = Best([&] { match = FindFirstMatch(text.Data(), text.Size(), needle, 0, text.Size()); });
+  found = !match ? "none" : match->End == text.Size() ? "at the end" : "at " + std::to_string(match->Start);
+  return ms;
+}
+
 void RunScript(const TScript& script, const std::vector<TRow>& rows, std::size_t bytes, const std::string& folder) {
-  const std::string text = MakeText(script, bytes);
   const std::string file = folder + "/find_scripts_bench_text";
-  std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::string made = MakeText(script, bytes);
+  std::ofstream(file, std::ios::binary).write(made.data(), static_cast<std::streamsize>(made.size()));
+  const TMappedText small(made, false), huge(made, true);
+  made = std::string();
+  // The memory's own limit: memchr of a byte the text does not hold.
+  const double limit = Best([&] { Sink = reinterpret_cast<std::uintptr_t>(std::memchr(small.Data(), 1, small.Size())); });
+  const double hugeLimit = Best([&] { Sink = reinterpret_cast<std::uintptr_t>(std::memchr(huge.Data(), 1, huge.Size())); });
+  std::printf("%-10s memchr through it all (memory's limit): %.1f ms, on huge pages %.1f ms\n", script.Name, limit,
+              hugeLimit);
   for (const TRow& row : rows) {
-    const TShownTextNeedle needle(QString::fromUtf8(row.Needle), row.MatchCase);
-    std::string found;
-    double ours = 0;
-    if (row.Count) {
-      std::uint64_t total = 0;
-      ours = Best([&] { total = CountMatches(text.data(), text.size(), needle, 0, nullptr).Total; });
-      found = std::to_string(total);
-    } else {
-      std::optional<TTextMatch> match;
-      ours = Best([&] { match = FindFirstMatch(text.data(), text.size(), needle, 0, text.size()); });
-      found = !match ? "none" : match->End == text.size() ? "at the end" : "at " + std::to_string(match->Start);
-    }
-    std::string said;
+    std::string found, foundHuge, said;
+    const double ours = Ours(small, row, found);
+    const double oursHuge = Ours(huge, row, foundHuge);
     const std::string options = std::string(row.MatchCase ? "" : "-i ") + (row.Count ? "--count-matches " : "") +
                                 row.RipgrepOptions;
     const double theirs = Ripgrep(options, row.Needle, file, said);
-    std::printf("%-10s %-36s ours %8.1f ms (%s)  rg %8.1f ms (%s)  ours/rg %5.2f\n", script.Name, row.What, ours,
-                found.c_str(), theirs, said.c_str(), ours / theirs);
+    std::printf("%-10s %-36s ours %7.1f ms (%s), huge pages %7.1f ms | rg %7.1f ms (%s) | ours/rg %5.2f, huge %5.2f\n",
+                script.Name, row.What, ours, found.c_str(), oursHuge, theirs, said.c_str(), ours / theirs,
+                oursHuge / theirs);
+    if (found != foundHuge) std::printf("  the two copies disagree: %s\n", foundHuge.c_str());
     std::fflush(stdout);
   }
   ::unlink(file.c_str());
