@@ -353,9 +353,12 @@ std::optional<TTextMatch> LastIn(const char* data, std::size_t size, const TShow
   return std::nullopt;
 }
 
-// The anchor for a search over [from, to), from the bytes found there.
-TPairAnchor AnchorFor(const char* data, const TShownTextNeedle& needle, std::size_t from, std::size_t to) {
-  return TPairAnchor(needle, SampleByteFrequency(reinterpret_cast<const unsigned char*>(data), from, to));
+// The anchor for a search over [from, to), from the bytes found there; a
+// caller's range may reach past the text (a view asks for its whole height).
+TPairAnchor AnchorFor(const char* data, std::size_t size, const TShownTextNeedle& needle, std::size_t from,
+                      std::size_t to) {
+  to = std::min(to, size);
+  return TPairAnchor(needle, SampleByteFrequency(reinterpret_cast<const unsigned char*>(data), std::min(from, to), to));
 }
 
 }  // namespace
@@ -364,7 +367,7 @@ std::optional<TTextMatch> FindFirstMatch(const char* data, std::size_t size, con
                                          std::size_t from, std::size_t to, const std::function<bool()>& stop) {
   to = std::min(to, size);
   if (from >= to || needle.Empty()) return std::nullopt;
-  const TPairAnchor anchor = AnchorFor(data, needle, from, to);
+  const TPairAnchor anchor = AnchorFor(data, size, needle, from, to);
   if (to - from <= ParallelFromBytes) return FirstIn(data, size, needle, anchor, from, to);
   if (auto near = FirstIn(data, size, needle, anchor, from, from + ParallelFromBytes)) return near;
   const std::size_t start = from + ParallelFromBytes;
@@ -398,7 +401,7 @@ std::optional<TTextMatch> FindLastMatch(const char* data, std::size_t size, cons
                                         std::size_t from, std::size_t to, const std::function<bool()>& stop) {
   to = std::min(to, size);
   if (from >= to || needle.Empty()) return std::nullopt;
-  const TPairAnchor anchor = AnchorFor(data, needle, from, to);
+  const TPairAnchor anchor = AnchorFor(data, size, needle, from, to);
   if (to - from <= ParallelFromBytes) return LastIn(data, size, needle, anchor, from, to);
   if (auto near = LastIn(data, size, needle, anchor, to - ParallelFromBytes, to)) return near;
   const std::size_t end = to - ParallelFromBytes;
@@ -433,7 +436,7 @@ std::optional<TTextMatch> FindLastMatch(const char* data, std::size_t size, cons
 TMatchCount CountMatches(const char* data, std::size_t size, const TShownTextNeedle& needle, std::size_t split,
                          const std::function<bool()>& stop) {
   if (needle.Empty()) return {};
-  const TPairAnchor anchor = AnchorFor(data, needle, 0, size);
+  const TPairAnchor anchor = AnchorFor(data, size, needle, 0, size);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   const unsigned parts = ThreadsFor(size);
   const std::size_t partBytes = (size + parts - 1) / std::max(parts, 1u);
@@ -479,7 +482,7 @@ std::vector<TTextMatch> MatchesOverlapping(const char* data, std::size_t size, c
   if (needle.Empty()) return matches;
   const std::size_t reach = needle.MaxBytes() - 1;
   const std::size_t first = from > reach ? from - reach : 0;
-  ForEachMatch(data, size, needle, AnchorFor(data, needle, first, to), first, to, [&](const TTextMatch& m) {
+  ForEachMatch(data, size, needle, AnchorFor(data, size, needle, first, to), first, to, [&](const TTextMatch& m) {
     if (m.End > from) matches.push_back(m);
     return matches.size() < limit;
   });

@@ -10,7 +10,9 @@
 #include <QList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -308,6 +310,29 @@ TEST(ShownTextSearch, MatchesCutByEveryPartTable) {
       EXPECT_LE(at - previous->Start, r.unit.size()) << r.why;
     }
   }
+}
+
+// The marks for a view: the matches that overlap its range.
+TEST(ShownTextSearch, MatchesOverlappingTable) {
+  struct Row {
+    std::size_t from, to, limit;
+    std::vector<TTextMatch> wanted;
+    const char* why;
+  };
+  // Heap bytes of the text's own size, so a read past its end is one the sanitizers see.
+  const std::string source = "one \xd0\xbc\xd0\xb8\xd1\x80 two \xd0\x9c\xd0\x98\xd0\xa0";
+  const std::unique_ptr<char[]> text(new char[source.size()]);
+  std::copy(source.begin(), source.end(), text.get());
+  const TShownTextNeedle needle(u"мир"_qs, false);
+  const Row rows[] = {
+      {0, source.size(), 10, {{4, 10}, {15, 21}}, "the whole text"},
+      {0, source.size() + 4096, 10, {{4, 10}, {15, 21}}, "a view taller than its text asks past its end"},
+      {6, 8, 10, {{4, 10}}, "a match that starts before the range and reaches into it"},
+      {0, source.size(), 1, {{4, 10}}, "no more than the limit"},
+      {10, 15, 10, {}, "between the matches"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(MatchesOverlapping(text.get(), source.size(), needle, r.from, r.to, r.limit), r.wanted) << r.why;
 }
 
 TEST(ShownTextSearch, CharacterStarts) {
