@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "SampleThread.h"
+#include "TPictureMenu.h"
 #include "pictures/TGIFImage.h"
 #include "pictures/TJPEGImage.h"
 #include "pictures/TPNGObject.h"
@@ -49,7 +50,6 @@ constexpr char NoPictureAccessibleName[] = "No picture";
 
 // Find and save: keys and menu entries of their own, beside the designed ones.
 constexpr char SaveTextCaption[] = "Save text as\u2026";
-constexpr char SavePictureCaption[] = "Save picture as\u2026";
 constexpr char SaveTextTitle[] = "Save text as";
 constexpr char SavePictureTitle[] = "Save picture as";
 constexpr char SuggestedTextName[] = "reply.txt";
@@ -145,13 +145,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
     QAction* save = menu.addAction(QString::fromUtf8(SaveTextCaption), this, [this] { SaveTextAs(); });
     save->setEnabled(memoHTML->Lines().Size() != 0);
   };
-  imgImage->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(imgImage, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(imgImage);
-    QAction* save = menu.addAction(QString::fromUtf8(SavePictureCaption), this, [this] { SavePictureAs(); });
-    save->setEnabled(!FPictureBytes.Empty());
-    menu.exec(imgImage->mapToGlobal(at));
-  });
+  new TPictureMenu(*imgImage, *pageHTML, *tabImage,
+                   {.SavePicture = [this] { SavePictureAs(); },
+                    .CanSavePicture = [this] { return !FPictureBytes.Empty(); }});  // the pane owns it
 
   connect(btnGet, &QPushButton::clicked, this, [this] { btnGetClick(nullptr); });
   connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(nullptr); });
