@@ -31,9 +31,8 @@ constexpr unsigned MaxThreads = 8;
 // near the start point is found without scanning far back.
 constexpr std::size_t FirstBackwardBlock = std::size_t{4} << 10;
 
-// The cores this process may run on (taskset, a container's quota of cores
-// shows here too), not all the machine has: more threads than cores only
-// take turns.
+// The cores this process may run on (as taskset or a container's cpuset
+// leave it), not all the machine has: more threads than cores only take turns.
 unsigned CoresGiven() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
@@ -175,9 +174,9 @@ bool HasAvx2() {
   return has;
 }
 
-// Where each pass is a match, a count is a count of bits; with the
-// instruction chosen here, at run time, as the build assumes SSE2 only (the
-// library call in its place costs four times as much).
+// Where each pass is a match, a count is a count of bits, with the popcount
+// instruction chosen here at run time: the build assumes SSE2 only, and
+// there std::popcount is a call into the compiler's library.
 __attribute__((target("avx2,popcnt"))) std::uint64_t CountMaskedAvx2(const unsigned char* bytes, std::size_t& r,
                                                                       std::size_t to, const TPairAnchor& anchor) {
   TMaskedAvx2 tests;

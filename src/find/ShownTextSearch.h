@@ -5,8 +5,9 @@
 // such start, and the count counts them all, which keeps "n of N" exact
 // whatever the caret's place was.
 //
-// The scans run at memory speed: an anchor probed sixteen bytes at a time,
-// and characters decoded only where the anchor is. A range larger than a few
+// The scans run at memory speed: the needle's rarest byte pair (TPairAnchor)
+// checked 32 bytes at a time (16 without AVX2), and characters decoded only
+// where the pair is. A range larger than a few
 // megabytes is split over several threads, joined before the call returns;
 // the part nearest the start of the search is looked at alone first, since a
 // match is often near. Plain C++ over bytes; knows nothing of the view.
