@@ -32,8 +32,7 @@ TPictureMenu::TPictureMenu(TImage& pane, QTabWidget& pages, QWidget& imagePage, 
 
 std::unique_ptr<QMenu> TPictureMenu::Build() {
   auto menu = std::make_unique<QMenu>(&FPane);
-  QAction* save = menu->addAction(QString::fromUtf8(SavePictureCaption), this, [this] { FActions.SavePicture(); });
-  save->setEnabled(FActions.CanSavePicture());
+  FActions.AddSaveEntries(*menu);
   QAction* copy = menu->addAction(QString::fromUtf8(CopyImageCaption), this, [this] { FPane.CopyToClipboard(); });
   copy->setShortcut(QKeySequence::Copy);
   copy->setEnabled(FPane.Picture().Graphic() != nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// The picture's menu: "Save picture as…", "Copy image" and the checkable
-// "Fit in pane". It opens on a right click in the picture pane and, since the
+// The picture's menu: the window's save entries, "Copy image" and the
+// checkable "Fit in pane". It opens on a right click in the picture pane and, since the
 // pane takes no place in the tab order, from the keyboard on the page
 // control's tab while the Image page is in front: the Menu key or Shift+F10.
 // Ctrl+C there copies the picture, as the menu's entry does.
@@ -21,8 +21,8 @@ class TImage;
 class TPictureMenu : public QObject {
 public:
   struct TActions {
-    std::function<void()> SavePicture;
-    std::function<bool()> CanSavePicture;
+    // Adds the save entries, the same as in the text pane's menu.
+    std::function<void(QMenu&)> AddSaveEntries;
   };
 
   TPictureMenu(TImage& pane, QTabWidget& pages, QWidget& imagePage, TActions actions);
@@ -30,7 +30,6 @@ public:
   // The menu as it opens now, entries enabled and checked as they stand.
   std::unique_ptr<QMenu> Build();
 
-  static constexpr char SavePictureCaption[] = "Save picture as\u2026";
   static constexpr char CopyImageCaption[] = "Copy image";
   static constexpr char FitInPaneCaption[] = "Fit in pane";
 

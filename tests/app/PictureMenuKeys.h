@@ -89,7 +89,7 @@ inline void RunPictureMenuKeyTable(TForm1& form, const std::function<void(const 
       {text, Qt::Key_Menu, Qt::NoModifier, nullptr, {}, false, "the Source page in front: the picture's menu stays shut"},
       {text, Qt::Key_C, Qt::ControlModifier, nullptr, {}, false, "nor does Ctrl+C copy a picture from there"},
   };
-  const std::vector<std::string> entries = {TPictureMenu::SavePictureCaption, TPictureMenu::CopyImageCaption,
+  const std::vector<std::string> entries = {"Save reply as\u2026", TPictureMenu::CopyImageCaption,
                                             TPictureMenu::FitInPaneCaption};
   QTabBar& tabs = *form.pageHTML->tabBar();
   for (const Row& r : rows) {
