@@ -152,6 +152,20 @@ void TShownTextNeedle::ChooseAnchor(const std::vector<char32_t>& characters) {
   FAnchor.Probe[2] = bestLength - 1;
 }
 
+std::vector<std::string> TShownTextNeedle::CharacterForms(std::size_t index) const {
+  std::vector<std::string> forms;
+  const auto& single = Windows1252Bytes();
+  for (char32_t like : CodePointsLike(FCharacters[index].Wanted, FMatchCase)) {
+    if (QChar::isSurrogate(like)) continue;
+    forms.push_back(QString::fromUcs4(&like, 1).toStdString());
+    if (const auto found = single.find(like); found != single.end())
+      for (unsigned char byte : found->second) forms.emplace_back(1, static_cast<char>(byte));
+  }
+  std::sort(forms.begin(), forms.end());
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  return forms;
+}
+
 std::size_t TShownTextNeedle::MatchEnd(const char* data, std::size_t size, std::size_t start) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   std::size_t at = start;

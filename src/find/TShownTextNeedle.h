@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 struct TTextMatch {
@@ -59,6 +60,10 @@ public:
   const TAnchorRun& Anchor() const { return FAnchor; }
   // Without a run: which bytes can start the first character's forms.
   const std::vector<unsigned char>& FirstBytes() const { return FFirstBytes; }
+  // Every byte string that shows as the needle's character `index`: the
+  // UTF-8 form of each code point that compares equal to it, and the single
+  // bytes that show as one of them. Sorted, no repeats.
+  std::vector<std::string> CharacterForms(std::size_t index) const;
 
 private:
   struct TNeedleCharacter {

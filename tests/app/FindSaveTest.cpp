@@ -244,6 +244,39 @@ TEST_F(FindSaveTest, LargeTextCountedOffTheInterfaceThread) {
   EXPECT_EQ(Status().toStdString(), "No match");
 }
 
+// A text larger than is searched at once: where the part near the caret
+// holds no match, the rest is searched off the interface thread, each key
+// starting again; Enter pressed meanwhile moves once the match is found.
+TEST_F(FindSaveTest, LongSearchOffTheInterfaceThread) {
+  std::string text(std::size_t{80} << 20, 'x');
+  text.replace(1000, 4, "seek");
+  text.replace(text.size() - 4, 4, "last");
+  Deliver(text);
+  form->FindInText();
+  Type(u"seek"_qs);
+  EXPECT_FALSE(form->Finder().Searching()) << "found near the caret, at once";
+  EXPECT_EQ(Selection(), std::make_pair(std::size_t{1000}, std::size_t{1004}));
+  Type(u"las"_qs);
+  EXPECT_TRUE(form->Finder().Searching());
+  EXPECT_EQ(Status().toStdString(), "Searching\u2026");
+  Type(u"last"_qs);  // cleared and typed again: each key replaces the search before it
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Finder().Searching(); }, SaveWaitMs));
+  EXPECT_EQ(Selection(), std::make_pair(text.size() - 4, text.size()));
+  ASSERT_TRUE(WaitForCount());
+  EXPECT_EQ(Status().toStdString(), "1 of 1");
+  // From the only match: forward finds nothing to the end and wraps, off the thread.
+  QTest::keyClick(form->FindBar()->Field(), Qt::Key_Return);
+  QTest::keyClick(form->FindBar()->Field(), Qt::Key_Return);  // asked for while searching
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Finder().Searching(); }, SaveWaitMs));
+  EXPECT_EQ(Selection(), std::make_pair(text.size() - 4, text.size()));
+  EXPECT_EQ(Status().toStdString(), "1 of 1, wrapped to the start");
+  // A new reply while searching: the search is given up.
+  Type(u"lastx"_qs);
+  Deliver(std::string(std::size_t{12} << 20, 'y'));
+  EXPECT_FALSE(form->Finder().Searching());
+  EXPECT_EQ(Status().toStdString(), "No match");
+}
+
 TEST_F(FindSaveTest, SaveTextWritesThePanesBytes) {
   Deliver(std::string("line one\nline two\r\nthree\rfour\0hidden", 36));
   const std::string folder = MakeFolder();
