@@ -9,12 +9,9 @@
 // code point for one). Line breaks in the needle (CR LF, CR, LF) are the LF
 // the view holds.
 //
-// The search does not decode the whole text: it looks for an anchor first,
-// at memory speed, and decodes only where the anchor is. The anchor is the
-// longest run of needle characters that only ASCII bytes can show (ASCII is
-// never part of a longer sequence, and a letter's other case is one bit
-// away); a needle without one anchors on the byte forms of its first
-// character.
+// The search does not decode the whole text: it looks for a pair of the
+// needle's rarest bytes first, at memory speed, from the character forms
+// below (TPairAnchor.h), and decodes only where the pair is.
 
 #include "platform/textview/ShownCharacters.h"
 
@@ -47,19 +44,6 @@ public:
   // start, or NoMatch.
   std::size_t MatchEnd(const char* data, std::size_t size, std::size_t start) const;
 
-  // The anchor (see above). RunLength is 0 when the needle has no ASCII run.
-  struct TAnchorRun {
-    std::size_t FirstCharacter = 0;  // characters of the needle before the run
-    std::size_t Length = 0;          // characters, which are bytes too
-    std::vector<unsigned char> Bytes;     // lower case where case is ignored
-    std::vector<unsigned char> CaseBits;  // 0x20 for a letter whose case is ignored, else 0
-    // Three positions of the run checked sixteen at a time before the run is
-    // compared: the first byte, the first that differs from it, the last.
-    std::size_t Probe[3] = {0, 0, 0};
-  };
-  const TAnchorRun& Anchor() const { return FAnchor; }
-  // Without a run: which bytes can start the first character's forms.
-  const std::vector<unsigned char>& FirstBytes() const { return FFirstBytes; }
   // Every byte string that shows as the needle's character `index`: the
   // UTF-8 form of each code point that compares equal to it, and the single
   // bytes that show as one of them. Sorted, no repeats.
@@ -71,10 +55,7 @@ private:
   };
 
   char32_t Compared(char32_t shown) const;
-  void ChooseAnchor(const std::vector<char32_t>& characters);
 
   bool FMatchCase;
   std::vector<TNeedleCharacter> FCharacters;
-  TAnchorRun FAnchor;
-  std::vector<unsigned char> FFirstBytes;
 };
