@@ -19,6 +19,8 @@ TExchangePage::TExchangePage(QWidget& page, TMemo& memo, TFileSaver& saver)
   FFinder = std::make_unique<TMemoFinder>(FMemo, *FFindBar);
   FMemo.OnContextMenu = [this](QMenu& menu) {
     menu.addSeparator();
+    FFinder->AddMenuEntries(menu);
+    menu.addSeparator();
     QAction* save = menu.addAction(QString::fromUtf8(SaveCaption), [this] { SaveAs(); });
     save->setEnabled(FMemo.Lines().Size() != 0);
     QAction* copy = menu.addAction(QString::fromLatin1(CopyCurlCaption), [this] { CopyCurlCommand(); });

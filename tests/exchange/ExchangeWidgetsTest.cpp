@@ -196,8 +196,10 @@ TEST(ExchangePage, ShownBehindWithItsOwnFindAndMenu) {
   entries[copyCaption]->trigger();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), CurlCommandFor(TWireRequest{"h", 80, PlainRequest}));
 
-  window.Exchange->Find();
-  EXPECT_TRUE(window.Exchange->Finder().IsOpen()) << "find works on the page";
+  const QString findCaption = QString::fromUtf8(TMemoFinder::FindCaption);
+  ASSERT_TRUE(entries.count(findCaption));
+  entries[findCaption]->trigger();
+  EXPECT_TRUE(window.Exchange->Finder().IsOpen()) << "the menu's Find… finds in the page";
   EXPECT_EQ(window.Exchange->FindBar().parentWidget(), window.Page);
 }
 
