@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ constexpr int Rounds = 3;
 // The progress comparison: a body as large as the client holds, and rounds
 // of each kind taken in turns, so a drift of the machine meets both alike.
 constexpr std::size_t ProgressBodySize = std::size_t{1} << 30;
-constexpr int ProgressRounds = 9;
+constexpr int ProgressRounds = 15;
 // How often the worker hands progress over.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
@@ -93,9 +94,20 @@ void SendAll(int fd, const char* data, std::size_t size) {
 
 struct TRun {
   double Seconds = 0;
+  // The child's processor time (user and system) for the post: on a shared
+  // machine it moves less with the other load than the wall time does.
+  double CpuSeconds = 0;
   double PeakGrowthMiB = 0;
+  std::size_t HandOvers = 0;  // of progress, with progress on
   bool Ok = false;
 };
+
+double ProcessorSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // With `withProgress`, the client is heard as the worker's is: the record
 // of the post, and a hand-over once per interval (counted here, where the
@@ -109,6 +121,7 @@ TRun RunOurClient(const std::string& url, std::size_t bodySize = BodySize, bool 
     TRun run;
     const long before = ProcessFigures::StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessorSeconds();
     {
       TTestClient client;
       std::size_t handOvers = 0;
@@ -119,6 +132,8 @@ TRun RunOurClient(const std::string& url, std::size_t bodySize = BodySize, bool 
       TMemoryStream reply;
       client.Post(url, params, reply);
       run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      run.CpuSeconds = ProcessorSeconds() - cpuStart;
+      run.HandOvers = handOvers;
       run.Ok = static_cast<std::size_t>(reply.Size()) == bodySize &&
                reply.Memory()[bodySize - 1] == static_cast<char>('a' + (ChunkSize - 1) % 26) &&
                (!withProgress || (handOvers > 0 && reporter.Record().Received() == bodySize));
@@ -188,18 +203,28 @@ void CompareWithCurl() {
 
   std::printf("\nReceiving a 1 GiB body with the worker's progress and without (best of %d, in turns)\n",
               ProgressRounds);
-  double off = 1e9, on = 1e9;
+  double off = 1e9, on = 1e9, offCpu = 1e9, onCpu = 1e9;
+  std::size_t handOvers = 0;
   bool ok = true;
   for (int round = 0; round < ProgressRounds; ++round) {
-    const TRun without = RunOurClient(base + "/gib", ProgressBodySize, false);
-    const TRun with = RunOurClient(base + "/gib", ProgressBodySize, true);
+    // Which kind goes first changes every round.
+    const bool onFirst = round % 2 == 1;
+    const TRun first = RunOurClient(base + "/gib", ProgressBodySize, onFirst);
+    const TRun second = RunOurClient(base + "/gib", ProgressBodySize, !onFirst);
+    const TRun& without = onFirst ? second : first;
+    const TRun& with = onFirst ? first : second;
     ok = ok && without.Ok && with.Ok;
     off = std::min(off, without.Seconds);
     on = std::min(on, with.Seconds);
+    offCpu = std::min(offCpu, without.CpuSeconds);
+    onCpu = std::min(onCpu, with.CpuSeconds);
+    handOvers = std::max(handOvers, with.HandOvers);
   }
-  std::printf("%-14s %10s %10s %12s\n", "", "off s", "on s", "on/off - 1");
-  std::printf("%-14s %10.3f %10.3f %+11.2f%%%s\n", "1 GiB, /gib", off, on, (on / off - 1) * 100,
-              ok ? "" : "  (reply check FAILED)");
+  std::printf("%-14s %10s %10s %12s %12s %12s %12s\n", "", "off s", "on s", "on/off - 1", "off cpu s", "on cpu s",
+              "on/off - 1");
+  std::printf("%-14s %10.3f %10.3f %+11.2f%% %12.3f %12.3f %+11.2f%%%s\n", "1 GiB, /gib", off, on,
+              (on / off - 1) * 100, offCpu, onCpu, (onCpu / offCpu - 1) * 100, ok ? "" : "  (reply check FAILED)");
+  std::printf("progress handed over at most %zu times in one receive\n", handOvers);
   ::kill(server, SIGKILL);
   ::waitpid(server, nullptr, 0);
 }
