@@ -234,8 +234,9 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   }
   imgImage->Picture().Assign(nullptr);
   FPictureBytes = TSharedBytes();
-  // The pane copies the bytes once, into its own form; no copy is made here.
-  memoHTML->SetText(std::string_view(Stream.Memory(), static_cast<std::size_t>(Stream.Size())));
+  // The pane keeps the reply's block itself when its bytes need no change
+  // (no CR), as the picture does; otherwise it makes its own form once.
+  memoHTML->SetText(Stream.Share());
   SetActivePage(*pageHTML, tabSource);
 }
 
