@@ -59,6 +59,48 @@ TEST(TMemoryStream, ReserveAndCommitReceiveInPlace) {
   EXPECT_EQ(Contents(stream), "abc");
 }
 
+// A large body received in place under each advice on fresh pages: the
+// helper that faults pages in ahead of the writer runs through every growth
+// (realloc may move the block under it), a rewrite of bytes already written
+// and the share at the end, and no byte differs from what was written.
+TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnFreshPages) {
+  struct Row {
+    FreshPages::TAdvice advice;
+    const char* why;
+  };
+  const Row rows[] = {
+      {FreshPages::TAdvice::None, "no advice: the plain path"},
+      {FreshPages::TAdvice::HugePages, "huge pages asked for at each growth"},
+      {FreshPages::TAdvice::PopulateAhead, "a helper thread faults pages in ahead"},
+      {FreshPages::TAdvice::HugePagesAndPopulateAhead, "both at once"},
+  };
+  const FreshPages::TAdvice shipped = FreshPages::Advice();
+  constexpr std::size_t Piece = 1 << 20;
+  constexpr std::size_t Pieces = 3 * FreshPages::AdviseFromBytes / Piece + 5;  // past several growths
+  const auto byteAt = [](std::size_t at) { return static_cast<char>(at * 7 + at / 4096); };
+  for (const Row& r : rows) {
+    FreshPages::SetAdvice(r.advice);
+    TMemoryStream stream;
+    for (std::size_t piece = 0; piece < Pieces; ++piece) {
+      char* room = stream.Reserve(Piece);
+      for (std::size_t i = 0; i < Piece; ++i) room[i] = byteAt(piece * Piece + i);
+      stream.Commit(Piece);
+    }
+    stream.SetPosition(5);
+    stream.Write("again", 5);  // over bytes written before
+    stream.SetPosition(Pieces * Piece);
+    const TSharedBytes shared = stream.Share();
+    ASSERT_EQ(shared.Size(), Pieces * Piece) << r.why;
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < shared.Size(); ++at)
+      wrong += reinterpret_cast<const char*>(shared.Data())[at] != (at >= 5 && at < 10 ? "again"[at - 5] : byteAt(at));
+    EXPECT_EQ(wrong, 0u) << r.why;
+    stream.Clear();
+    EXPECT_EQ(stream.Memory(), nullptr) << r.why;
+  }
+  FreshPages::SetAdvice(shipped);
+}
+
 std::string Contents(const TSharedBytes& bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
 }

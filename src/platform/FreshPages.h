@@ -1,0 +1,74 @@
+#pragma once
+// Advice to the kernel about a large block that is about to be filled from
+// its start (the reply buffer): fresh memory costs a page fault per 4 KiB
+// page, and receiving a gigabyte spends more time in those faults than in
+// the copy from the socket. Two levers:
+// - huge pages (madvise MADV_HUGEPAGE, for kernels that run transparent huge
+//   pages in "madvise" mode): one fault per 2 MiB, and freeing the block at
+//   the end unmaps a few hundred pages instead of a quarter of a million;
+// - populating ahead (MADV_POPULATE_WRITE, Linux 5.14): a helper thread
+//   faults pages in a little ahead of the writer (TPopulateAhead), so the
+//   writer waits on fewer of them.
+// Advice the kernel refuses is not asked again; the block works the same
+// without it. Linux only; elsewhere nothing is advised.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+
+namespace FreshPages {
+
+// Blocks from this size on get the advice: below it the faults cost little,
+// and a small reply keeps the path it had.
+inline constexpr std::size_t AdviseFromBytes = std::size_t{8} << 20;
+
+enum class TAdvice { None, HugePages, PopulateAhead, HugePagesAndPopulateAhead };
+// What blocks get: the default is the lever the receive benchmark showed
+// fastest here (bench/http); benchmarks set each in turn to compare.
+TAdvice Advice();
+void SetAdvice(TAdvice advice);
+bool WantsPopulateAhead();
+
+// Asks for huge pages over the whole pages of [block, block + bytes), when
+// the advice includes them.
+void AdviseHugePages(void* block, std::size_t bytes);
+
+// Faults in the pages of one growing block a little ahead of its writer, on
+// a thread of its own; the lead is a small share of what is written, so
+// what it faults in beyond the end stays within a few per cent of the body.
+// The block's owner holds Hold() while it moves or frees the block, and
+// says where the writer has got to with WrittenTo().
+class TPopulateAhead {
+public:
+  TPopulateAhead();
+  ~TPopulateAhead();
+  TPopulateAhead(const TPopulateAhead&) = delete;
+  TPopulateAhead& operator=(const TPopulateAhead&) = delete;
+
+  // Keeps the helper out of the block while the owner holds it.
+  std::unique_lock<std::mutex> Hold() { return std::unique_lock(FLock); }
+  // Under Hold(): the block as it is now.
+  void SetBlock(char* block, std::size_t capacity);
+  // The writer has written up to `position`; cheap, takes no lock unless
+  // the helper is waiting for work.
+  void WrittenTo(std::size_t position);
+
+private:
+  void Run();
+
+  std::mutex FLock;
+  std::condition_variable FWake;
+  // Guarded by FLock: the block, its size and how far it is populated.
+  char* FBlock = nullptr;
+  std::size_t FCapacity = 0;
+  std::size_t FPopulated = 0;
+  bool FStop = false;
+  // Written by the writer, read by the helper.
+  std::atomic<std::size_t> FWritten{0};
+  std::atomic<bool> FIdle{false};
+  std::thread FThread;
+};
+
+}  // namespace FreshPages
