@@ -103,10 +103,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   btnAdd = FUi->btnAdd;
   btnDelete = FUi->btnDelete;
 
-  // A missing Tahoma falls back by style hint, without scanning fonts.
-  QFont tahoma = font();
-  tahoma.setStyleHint(QFont::SansSerif, QFont::PreferDefault);
-  setFont(tahoma);
+  // A missing Tahoma falls back to the application's sans-serif face
+  // (TApplication), the form's font being set before any control is made.
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));
   setPalette(palette);
