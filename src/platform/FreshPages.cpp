@@ -14,9 +14,10 @@ namespace FreshPages {
 namespace {
 
 // How far ahead of the writer the helper faults pages in: a share of what
-// is written, within bounds. At most a thirty-second beyond the end.
+// is written, within bounds: what it faults in past the end of a body of a
+// few megabytes or more stays within a thirty-second of it.
 constexpr std::size_t LeadShare = 32;
-constexpr std::size_t MinLeadBytes = std::size_t{2} << 20;
+constexpr std::size_t MinLeadBytes = std::size_t{256} << 10;
 constexpr std::size_t MaxLeadBytes = std::size_t{32} << 20;
 // One populate call: short enough that a growth waits little for it.
 constexpr std::size_t StepBytes = std::size_t{2} << 20;
