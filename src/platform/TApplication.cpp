@@ -5,6 +5,7 @@
 #include "platform/Delivery.h"
 #include "platform/ErrorBox.h"
 #include "platform/MainForm.h"
+#include "platform/UnclaimedAltKeys.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEvent>
@@ -61,7 +62,10 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   // The widget test first: a delivery wake-up event (made on another thread,
   // for a target that is no widget) has its type read only under the
   // queue's lock (IsDeliveryWakeUp), never here.
-  if (receiver->isWidgetType() && event->type() == QEvent::Show) NoteWindowShown(static_cast<QWidget*>(receiver));
+  if (receiver->isWidgetType()) {
+    if (event->type() == QEvent::Show) NoteWindowShown(static_cast<QWidget*>(receiver));
+    if (IsUnclaimedAltCharacter(receiver, event)) return true;
+  }
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {

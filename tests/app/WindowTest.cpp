@@ -248,6 +248,47 @@ TEST_F(WindowTest, EnterInTheUrlFieldPostsAndAcceleratorsAreSet) {
   EXPECT_TRUE(StaysQuiet(1));
 }
 
+// Alt with a letter is a command, never typing: where no mnemonic carries
+// the letter it does nothing, in the URL field and in the grid's editor
+// alike; where one does, it still runs.
+TEST_F(WindowTest, AltLettersThatAreNoMnemonicTypeNothing) {
+  struct Row {
+    const char* why;
+    Qt::Key key;
+    Qt::KeyboardModifiers held;
+    const char* typed;  // what the URL field then holds after "u"
+  };
+  const Row rows[] = {
+      {"no mnemonic carries X", Qt::Key_X, Qt::AltModifier, "u"},
+      {"Shift changes nothing about that", Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier, "u"},
+      {"a digit is no mnemonic either", Qt::Key_5, Qt::AltModifier, "u"},
+      {"plain letters still type", Qt::Key_X, Qt::NoModifier, "ux"},
+      {"Ctrl+Alt is AltGr on some keyboards and types", Qt::Key_X, Qt::AltModifier | Qt::ControlModifier, "ux"},
+  };
+  for (const Row& row : rows) {
+    form->edtURL->setText("u");
+    form->edtURL->setFocus();
+    QTest::keyClick(form->edtURL, row.key, row.held);
+    EXPECT_EQ(form->edtURL->text().toStdString(), row.typed) << row.why;
+  }
+
+  form->vledtParam->AppendLine("a=1");
+  form->vledtParam->setFocus();
+  form->vledtParam->setCurrentIndex(form->vledtParam->model()->index(0, 1));
+  QApplication::processEvents();
+  auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(cell, nullptr) << "the value cell opens its editor on focus";
+  const QString before = cell->text();
+  QTest::keyClick(cell, Qt::Key_X, Qt::AltModifier);
+  EXPECT_EQ(cell->text(), before) << "the grid's editor types nothing for Alt+X";
+
+  server.Reply(OkText);
+  form->edtURL->setText(QString::fromStdString(server.Url("/")));
+  QTest::keyClick(form->edtURL, Qt::Key_P, Qt::AltModifier);
+  EXPECT_TRUE(WaitForRequests(1)) << "Alt+P is Post's mnemonic and still posts";
+  EXPECT_EQ(form->edtURL->text().toStdString(), server.Url("/")) << "and types nothing";
+}
+
 // While a button has the focus a plain letter is its caption's accelerator:
 // a button takes no characters of its own.
 TEST_F(WindowTest, PlainAcceleratorLettersWorkWhileAButtonHasTheFocus) {
