@@ -16,6 +16,8 @@
 // offscreen.
 //
 // Usage: hand_over_bench [runs, default 3] [MiB, default 1024]
+#include "../Spread.h"
+#include "ChildProcess.h"
 #include "PaneWatch.h"
 #include "ProcessFigures.h"
 #include "Unit2.h"
@@ -114,43 +116,25 @@ struct TFigures {
 };
 
 TFigures RunInChild(const char* self, bool before, int caseIndex, std::size_t bytes) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    const std::string index = std::to_string(caseIndex), size = std::to_string(bytes);
-    execl(self, self, "--child", before ? "before" : "ours", index.c_str(), size.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
+  const TChild child = StartChild(self, {before ? "before" : "ours", std::to_string(caseIndex), std::to_string(bytes)});
+  if (child.Pid < 0) return {};
   TFigures figures;
   std::string line;
   char buffer[256];
-  pollfd wait{out[0], POLLIN, 0};
+  pollfd wait{child.Output, POLLIN, 0};
   while (line.find('\n') == std::string::npos && poll(&wait, 1, ChildCapSeconds * 1000) > 0) {
-    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    const ssize_t got = read(child.Output, buffer, sizeof buffer);
     if (got <= 0) break;
     line.append(buffer, static_cast<std::size_t>(got));
   }
   const auto quitStart = Clock::now();
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(child.Pid, &status, 0);
   figures.Quit = PaneWatch::MsSince(quitStart);
-  close(out[0]);
+  close(child.Output);
   figures.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                std::sscanf(line.c_str(), "%lf %lf %lf", &figures.Answer, &figures.During, &figures.After) == 3;
   return figures;
-}
-
-struct TSpread {
-  double Median, Low, High;
-};
-TSpread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values.front(), values.back()};
 }
 
 }  // namespace
@@ -192,12 +176,16 @@ int main(int argc, char** argv) {
     for (const bool before : {true, false}) {
       const TSpread a = SpreadOf(answer[before]), d = SpreadOf(during[before]), r = SpreadOf(after[before]),
                     q = SpreadOf(quit[before]);
-      if (Cases[index].Fill == TFill::Small) smallAnswer[before] = a.Median;
-      std::printf("%-22s %-7s %8.1f [%7.1f, %7.1f] %6.3f [%5.3f, %5.3f] %6.3f [%5.3f, %5.3f] %8.1f [%7.1f, %7.1f]",
-                  Cases[index].Name, before ? "before" : "ours", a.Median, a.Low, a.High, d.Median, d.Low, d.High,
-                  r.Median, r.Low, r.High, q.Median, q.Low, q.High);
-      if (Cases[index].Fill != TFill::Small)
-        std::printf("  answer beyond 104 B: %.1f ms", a.Median - smallAnswer[before]);
+      const bool small = Cases[index].Fill == TFill::Small;
+      if (small) smallAnswer[before] = a.Median;
+      // Memory per body byte means nothing for 104 bytes.
+      char memory[64] = "                 -                      -";
+      if (!small)
+        std::snprintf(memory, sizeof memory, "%6.3f [%5.3f, %5.3f] %6.3f [%5.3f, %5.3f]", d.Median, d.Low, d.High, r.Median,
+                      r.Low, r.High);
+      std::printf("%-22s %-7s %8.1f [%7.1f, %7.1f] %s %8.1f [%7.1f, %7.1f]", Cases[index].Name, before ? "before" : "ours",
+                  a.Median, a.Low, a.High, memory, q.Median, q.Low, q.High);
+      if (!small) std::printf("  answer beyond 104 B: %.1f ms", a.Median - smallAnswer[before]);
       std::printf("\n");
     }
     std::fflush(stdout);

@@ -2,6 +2,8 @@
 // process's end (start, paint and exit), for the program and for a minimal
 // Qt window, alternated in the same run. Prints medians, spreads and their
 // ratios. Usage: startup_bench <project2_probe> <minimal_probe> [runs]
+#include "../Spread.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,14 +47,6 @@ TStartup MillisecondsToFirstPaint(const char* program) {
   if (got <= 0) return {};
   return {std::chrono::duration<double, std::milli>(painted - start).count(),
           std::chrono::duration<double, std::milli>(ended - start).count()};
-}
-
-struct TSpread {
-  double Median, Low, High;
-};
-TSpread SpreadOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.front(), v.back()};
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 // Usage: text_display_bench [cap seconds for one run, default 60]
 //        text_display_bench --word-moves   (the word moves alone)
 #include "Unit2.h"
+#include "ChildProcess.h"
 #include "PaneWatch.h"
 #include "ProcessFigures.h"
 #include "platform/TApplication.h"
@@ -167,18 +168,10 @@ struct TChildResult {
 };
 
 TChildResult RunInChild(const char* self, bool plain, int caseIndex, int capSeconds) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    const std::string index = std::to_string(caseIndex);
-    execl(self, self, "--child", plain ? "plain" : "ours", index.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
+  const TChild started = StartChild(self, {plain ? "plain" : "ours", std::to_string(caseIndex)});
+  if (started.Pid < 0) return {};
+  const pid_t child = started.Pid;
+  const int output = started.Output;
   const auto deadline = Clock::now() + std::chrono::seconds(capSeconds);
   int status = 0;
   bool finished = false;
@@ -197,8 +190,8 @@ TChildResult RunInChild(const char* self, bool plain, int caseIndex, int capSeco
   }
   char buffer[512];
   ssize_t got;
-  while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.Line.append(buffer, static_cast<std::size_t>(got));
-  close(out[0]);
+  while ((got = read(output, buffer, sizeof buffer)) > 0) result.Line.append(buffer, static_cast<std::size_t>(got));
+  close(output);
   result.Finished = finished && !result.Line.empty();
   return result;
 }

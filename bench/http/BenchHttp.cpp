@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../Spread.h"
 #include "TestClient.h"
 #include "http/FormBody.h"
 #include "ProcessFigures.h"
@@ -149,14 +150,6 @@ double RunCurl(const std::string& url) {
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct TSpread {
-  double Median = 0, Low = 0, High = 0;
-};
-TSpread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values.front(), values.back()};
 }
 
 std::string Shown(const TSpread& s, double scale) {
