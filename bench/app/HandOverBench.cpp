@@ -8,7 +8,9 @@
 // - after: (now - start) / body once the reply buffer is freed (the worker
 //   frees it in the program);
 // - quit: from then until the process has ended (the window, the pane's text
-//   and the process's memory torn down).
+//   and the process's memory torn down), right away (0.3 s after the answer)
+//   and after the user has read for a while (3 s), when the pane has had
+//   time to collapse a large text into huge pages.
 // Replies of 104 bytes (the answer every other figure is measured beyond),
 // and 1 GiB of 80-byte lines ended by LF and by CR LF. Runs alternate
 // between the two ways; the machine is shared, so each is run several times
@@ -21,6 +23,7 @@
 #include "PaneWatch.h"
 #include "ProcessFigures.h"
 #include "Unit2.h"
+#include "platform/FreshPages.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TPageControl.h"
@@ -80,7 +83,9 @@ void Fill(TMemoryStream& stream, TFill fill, std::size_t bytes) {
 
 // One run in this process: prints "answer during after" and returns, so
 // that the quit that follows is the caller's to time.
-void RunChild(bool before, const TCase& c, std::size_t bytes) {
+void RunChild(bool before, const TCase& c, std::size_t bytes, int readMs) {
+  // As before: no advice on fresh pages, so no collapse of the text either.
+  if (before) FreshPages::SetAdvice(FreshPages::TAdvice::None);
   TForm1 form;
   form.show();
   form.pageHTML->setCurrentWidget(form.tabSource);
@@ -106,17 +111,23 @@ void RunChild(bool before, const TCase& c, std::size_t bytes) {
   delete reply;
   PaneWatch::Settle();
   const double after = static_cast<double>(ProcessFigures::ResidentKiB() - startKiB) * 1024 / body;
+  const auto readUntil = Clock::now() + std::chrono::milliseconds(readMs);
+  while (Clock::now() < readUntil) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   std::printf("%.1f %.3f %.3f\n", answer, during, after);
   std::fflush(stdout);
 }
+
+// Reading time before the quit, beyond the settle after the answer.
+constexpr int LongReadMs = 2700;
 
 struct TFigures {
   double Answer = 0, During = 0, After = 0, Quit = 0;
   bool Ok = false;
 };
 
-TFigures RunInChild(const char* self, bool before, int caseIndex, std::size_t bytes) {
-  const TChild child = StartChild(self, {before ? "before" : "ours", std::to_string(caseIndex), std::to_string(bytes)});
+TFigures RunInChild(const char* self, bool before, int caseIndex, std::size_t bytes, int readMs) {
+  const TChild child = StartChild(
+      self, {before ? "before" : "ours", std::to_string(caseIndex), std::to_string(bytes), std::to_string(readMs)});
   if (child.Pid < 0) return {};
   TFigures figures;
   std::string line;
@@ -140,11 +151,12 @@ TFigures RunInChild(const char* self, bool before, int caseIndex, std::size_t by
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
+  if (argc == 6 && std::strcmp(argv[1], "--child") == 0) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     TApplication application(qtArgc, qtArgv);
-    RunChild(std::strcmp(argv[2], "before") == 0, Cases[std::atoi(argv[3])], std::strtoull(argv[4], nullptr, 10));
+    RunChild(std::strcmp(argv[2], "before") == 0, Cases[std::atoi(argv[3])], std::strtoull(argv[4], nullptr, 10),
+             std::atoi(argv[5]));
     return 0;
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
@@ -155,15 +167,16 @@ int main(int argc, char** argv) {
   self[length] = '\0';
 
   std::printf("%zu MiB replies, %d runs each; median [lowest, highest]\n", bytes / MiB, runs);
-  std::printf("%-22s %-7s %26s %22s %22s %26s\n", "reply", "way", "answer ms", "mem/body during", "mem/body after",
-              "quit ms");
+  std::printf("%-22s %-7s %26s %22s %22s %26s %26s\n", "reply", "way", "answer ms", "mem/body during", "mem/body after",
+              "quit at 0.3 s ms", "quit at 3 s ms");
   double smallAnswer[2] = {0, 0};
   for (int index = 0; index < static_cast<int>(std::size(Cases)); ++index) {
-    std::vector<double> answer[2], during[2], after[2], quit[2];
+    std::vector<double> answer[2], during[2], after[2], quit[2], quitRead[2];
     for (int run = 0; run < runs; ++run) {
       for (const bool before : {true, false}) {
-        const TFigures f = RunInChild(self, before, index, bytes);
-        if (!f.Ok) {
+        const TFigures f = RunInChild(self, before, index, bytes, 0);
+        const TFigures read = RunInChild(self, before, index, bytes, LongReadMs);
+        if (!f.Ok || !read.Ok) {
           std::printf("%-22s %-7s failed\n", Cases[index].Name, before ? "before" : "ours");
           return 1;
         }
@@ -171,11 +184,12 @@ int main(int argc, char** argv) {
         during[before].push_back(f.During);
         after[before].push_back(f.After);
         quit[before].push_back(f.Quit);
+        quitRead[before].push_back(read.Quit);
       }
     }
     for (const bool before : {true, false}) {
       const TSpread a = SpreadOf(answer[before]), d = SpreadOf(during[before]), r = SpreadOf(after[before]),
-                    q = SpreadOf(quit[before]);
+                    q = SpreadOf(quit[before]), qr = SpreadOf(quitRead[before]);
       const bool small = Cases[index].Fill == TFill::Small;
       if (small) smallAnswer[before] = a.Median;
       // Memory per body byte means nothing for 104 bytes.
@@ -183,8 +197,9 @@ int main(int argc, char** argv) {
       if (!small)
         std::snprintf(memory, sizeof memory, "%6.3f [%5.3f, %5.3f] %6.3f [%5.3f, %5.3f]", d.Median, d.Low, d.High, r.Median,
                       r.Low, r.High);
-      std::printf("%-22s %-7s %8.1f [%7.1f, %7.1f] %s %8.1f [%7.1f, %7.1f]", Cases[index].Name, before ? "before" : "ours",
-                  a.Median, a.Low, a.High, memory, q.Median, q.Low, q.High);
+      std::printf("%-22s %-7s %8.1f [%7.1f, %7.1f] %s %8.1f [%7.1f, %7.1f] %8.1f [%7.1f, %7.1f]", Cases[index].Name,
+                  before ? "before" : "ours", a.Median, a.Low, a.High, memory, q.Median, q.Low, q.High, qr.Median, qr.Low,
+                  qr.High);
       if (!small) std::printf("  answer beyond 104 B: %.1f ms", a.Median - smallAnswer[before]);
       std::printf("\n");
     }

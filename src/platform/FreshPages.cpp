@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 
 #if defined(__linux__)
@@ -21,12 +22,27 @@ constexpr std::size_t MinLeadBytes = std::size_t{256} << 10;
 constexpr std::size_t MaxLeadBytes = std::size_t{32} << 20;
 // One populate call: short enough that a growth waits little for it.
 constexpr std::size_t StepBytes = std::size_t{2} << 20;
+// The unit of a collapse: a huge page of x86-64 and of 4 KiB-page arm64.
+constexpr std::uintptr_t HugePageBytes = std::uintptr_t{2} << 20;
+// How long a collapse waits before it starts: the hand-over of a reply and
+// its first paint take longer than this only for replies far larger.
+constexpr auto CollapseDelay = std::chrono::milliseconds(100);
+// MADV_COLLAPSE (Linux 6.1, include/uapi/asm-generic/mman-common.h), which
+// glibc's headers here do not name yet.
+#if defined(__linux__)
+#if defined(MADV_COLLAPSE)
+constexpr int CollapseAdvice = MADV_COLLAPSE;
+#else
+constexpr int CollapseAdvice = 25;
+#endif
+#endif
 
 // Any thread may make a block, so these are atomic. A refusal by the kernel
 // takes its lever out of the advice for the rest of the run.
 std::atomic<TAdvice> CurrentAdvice{TAdvice::PopulateAhead};
 std::atomic<bool> HugePagesRefused{false};
 std::atomic<bool> PopulateRefused{false};
+std::atomic<bool> CollapseRefused{false};
 
 bool HasHugePages(TAdvice advice) {
   return advice == TAdvice::HugePages || advice == TAdvice::HugePagesAndPopulateAhead;
@@ -51,6 +67,14 @@ bool WantsPopulateAhead() {
   const TAdvice advice = Advice();
   return (advice == TAdvice::PopulateAhead || advice == TAdvice::HugePagesAndPopulateAhead) &&
          !PopulateRefused.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+bool WantsCollapse() {
+#if defined(__linux__)
+  return Advice() != TAdvice::None && !CollapseRefused.load(std::memory_order_relaxed);
 #else
   return false;
 #endif
@@ -124,6 +148,48 @@ void TPopulateAhead::Run() {
     FPopulated = std::max<std::size_t>(FPopulated + page, to - base);
   }
 #endif
+}
+
+TCollapseToHugePages::TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t from = (start + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+  const std::uintptr_t to = (start + bytes) / HugePageBytes * HugePageBytes;
+  FThread = std::thread([this, keep = std::move(keep), from, to]() mutable { Run(std::move(keep), from, to); });
+}
+
+TCollapseToHugePages::~TCollapseToHugePages() {
+  {
+    const std::lock_guard hold(FLock);
+    FStop = true;
+  }
+  FWake.notify_all();
+  FThread.join();
+}
+
+void TCollapseToHugePages::WaitUntilDone() {
+  std::unique_lock hold(FLock);
+  FWake.wait(hold, [this] { return FDone; });
+}
+
+void TCollapseToHugePages::Run(std::shared_ptr<const void> keep, std::uintptr_t from, std::uintptr_t to) {
+  std::unique_lock hold(FLock);
+  FWake.wait_for(hold, CollapseDelay, [this] { return FStop; });
+#if defined(__linux__)
+  for (std::uintptr_t at = from; at < to && !FStop && !CollapseRefused.load(std::memory_order_relaxed); at += HugePageBytes) {
+    hold.unlock();
+    // EINVAL: a kernel without the advice; EAGAIN, ENOMEM: no huge page to
+    // be had now, which the next page may still find.
+    if (::madvise(reinterpret_cast<void*>(at), HugePageBytes, CollapseAdvice) != 0 && errno == EINVAL)
+      CollapseRefused.store(true, std::memory_order_relaxed);
+    hold.lock();
+  }
+#else
+  (void)from;
+  (void)to;
+#endif
+  keep.reset();  // the block may go now, with its last other holder
+  FDone = true;
+  FWake.notify_all();
 }
 
 }  // namespace FreshPages

@@ -9,12 +9,19 @@
 // - populating ahead (MADV_POPULATE_WRITE, Linux 5.14): a helper thread
 //   faults pages in a little ahead of the writer (TPopulateAhead), so the
 //   writer waits on fewer of them.
+// And for a large block that is held on, read-only, for a while (the text
+// pane's reply): collapsing it into huge pages behind the reader's back
+// (MADV_COLLAPSE, Linux 6.1; TCollapseToHugePages), so that letting it go
+// later, at the latest when the program ends, frees a few hundred pages
+// instead of a quarter of a million per gigabyte.
 // Advice the kernel refuses is not asked again; the block works the same
 // without it. Linux only; elsewhere nothing is advised.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +37,9 @@ enum class TAdvice { None, HugePages, PopulateAhead, HugePagesAndPopulateAhead }
 TAdvice Advice();
 void SetAdvice(TAdvice advice);
 bool WantsPopulateAhead();
+// Whether a large block held on is collapsed into huge pages: with any
+// advice but None, while the kernel has not refused it.
+bool WantsCollapse();
 
 // Asks for huge pages over the whole pages of [block, block + bytes), when
 // the advice includes them.
@@ -68,6 +78,34 @@ private:
   // Written by the writer, read by the helper.
   std::atomic<std::size_t> FWritten{0};
   std::atomic<bool> FIdle{false};
+  std::thread FThread;
+};
+
+// Collapses the whole huge pages of a block into huge pages, one at a time
+// on a thread of its own, starting a moment after it is made so that the
+// first paint of what the block holds goes first. The contents never
+// change; it keeps the block alive until it is done or destroyed, and its
+// destructor stops it between two pages.
+class TCollapseToHugePages {
+public:
+  // Blocks smaller than this are not worth a thread: they free quickly.
+  static constexpr std::size_t FromBytes = std::size_t{64} << 20;
+
+  TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes);
+  ~TCollapseToHugePages();
+  TCollapseToHugePages(const TCollapseToHugePages&) = delete;
+  TCollapseToHugePages& operator=(const TCollapseToHugePages&) = delete;
+
+  // For tests: waits until every page is done or the kernel refused.
+  void WaitUntilDone();
+
+private:
+  void Run(std::shared_ptr<const void> keep, std::uintptr_t from, std::uintptr_t to);
+
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FStop = false;  // guarded by FLock
+  bool FDone = false;  // guarded by FLock
   std::thread FThread;
 };
 

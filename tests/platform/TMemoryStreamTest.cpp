@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -99,6 +100,37 @@ TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnFreshPages) {
     EXPECT_EQ(stream.Memory(), nullptr) << r.why;
   }
   FreshPages::SetAdvice(shipped);
+}
+
+// A block collapsed into huge pages while it is read: its bytes stay as
+// they were, and the collapse lets the block go when it has finished or is
+// stopped, so the block's last other holder frees it.
+TEST(FreshPages, ACollapseLeavesTheBytesAndLetsTheBlockGo) {
+  struct Row {
+    bool waitForTheEnd;
+    const char* why;
+  };
+  const Row rows[] = {
+      {true, "every page collapsed (or refused by the kernel)"},
+      {false, "stopped at once, before its first page"},
+  };
+  const std::size_t bytes = FreshPages::TCollapseToHugePages::FromBytes + 12345;  // an end inside a huge page
+  for (const Row& r : rows) {
+    std::shared_ptr<char[]> block(new char[bytes]);
+    char* const data = block.get();
+    for (std::size_t at = 0; at < bytes; ++at) data[at] = static_cast<char>(at * 13 + at / 4096);
+    {
+      FreshPages::TCollapseToHugePages collapse(std::shared_ptr<const void>(block, block.get()), block.get(), bytes);
+      if (r.waitForTheEnd) {
+        collapse.WaitUntilDone();
+        EXPECT_EQ(block.use_count(), 1) << r.why << ": let go once done";
+      }
+    }
+    EXPECT_EQ(block.use_count(), 1) << r.why;
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < bytes; ++at) wrong += data[at] != static_cast<char>(at * 13 + at / 4096);
+    EXPECT_EQ(wrong, 0u) << r.why;
+  }
 }
 
 std::string Contents(const TSharedBytes& bytes) {

@@ -119,11 +119,15 @@ std::optional<bool> TTextLines::TryShare(const TSharedBytes& shared) {
 }
 
 void TTextLines::Take(std::shared_ptr<const char[]> data, std::size_t size, bool shared, std::vector<std::uint64_t> breaks) {
+  FCollapse.reset();
   FData = std::move(data);
   FShared = shared;
   FSize = FCapacity = size;
   FBreaksBeforeBlock = std::move(breaks);
   FGeneration = ++LastGeneration;
+  if (size >= FreshPages::TCollapseToHugePages::FromBytes && FreshPages::WantsCollapse())
+    FCollapse = std::make_unique<FreshPages::TCollapseToHugePages>(std::shared_ptr<const void>(FData, FData.get()),
+                                                                   FData.get(), size);
 }
 
 bool TTextLines::Assign(const char* bytes, std::size_t count) {
