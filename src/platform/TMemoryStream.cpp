@@ -7,7 +7,10 @@
 #include <new>
 #include <stdexcept>
 
+TMemoryStream::TMemoryStream() = default;
 TMemoryStream::~TMemoryStream() { Release(); }
+
+void TMemoryStream::StopPopulating() { FPopulate.reset(); }
 
 void TMemoryStream::Release() {
   StopPopulating();

@@ -14,16 +14,19 @@
 // filled (FreshPages.h): receiving a large body then waits on fewer page
 // faults. A 1 KiB reply never reaches that size.
 
-#include "platform/FreshPages.h"
 #include "platform/TSharedBytes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+namespace FreshPages {
+class TPopulateAhead;
+}
+
 class TMemoryStream {
 public:
-  TMemoryStream() = default;
+  TMemoryStream();
   ~TMemoryStream();
   TMemoryStream(const TMemoryStream&) = delete;
   TMemoryStream& operator=(const TMemoryStream&) = delete;
@@ -62,7 +65,7 @@ private:
   void Unshare(std::size_t capacity);
   void Release();
   // Ends the helper that populates ahead of the writer, if one runs.
-  void StopPopulating() { FPopulate.reset(); }
+  void StopPopulating();
 
   char* FMemory = nullptr;
   // While a large block is being written: faults its pages in ahead.

@@ -1,4 +1,5 @@
 #include "platform/TMemoryStream.h"
+#include "platform/FreshPages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "platform/textview/TTextLines.h"
 
+#include "platform/FreshPages.h"
 #include "platform/RunInParts.h"
 #include "platform/textview/ByteScan.h"
 
@@ -64,6 +65,9 @@ TPartScan ScanPart(const char* bytes, std::size_t from, std::size_t to, char* ou
 }
 
 }  // namespace
+
+TTextLines::TTextLines() = default;
+TTextLines::~TTextLines() = default;
 
 bool TTextLines::Assign(const TSharedBytes& bytes) {
   if (const std::optional<bool> changed = TryShare(bytes)) return *changed;

@@ -13,7 +13,6 @@
 // (FreshPages::TCollapseToHugePages), so that the next reply, or the end of
 // the program, frees it in a few milliseconds. Knows nothing of Qt.
 
-#include "platform/FreshPages.h"
 #include "platform/TSharedBytes.h"
 
 #include <cstddef>
@@ -22,11 +21,16 @@
 #include <optional>
 #include <vector>
 
+namespace FreshPages {
+class TCollapseToHugePages;
+}
+
 class TTextLines {
 public:
   static constexpr std::size_t BlockBytes = 4096;
 
-  TTextLines() = default;
+  TTextLines();
+  ~TTextLines();
   TTextLines(const TTextLines&) = delete;
   TTextLines& operator=(const TTextLines&) = delete;
 
