@@ -23,8 +23,18 @@
 # -merge=1). Prints the replay's coverage of the corpus before and after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+: "${1:?usage: scripts/fuzz.sh NAME [options] | --all SECONDS [options] | --merge [NAME…]}"
 
-all_targets=(url reply cookies gif png jpeg)
+# The same build folder and settings as the test command's fuzz stage.
+scripts/install-deps.sh
+cmake --preset fuzz >/dev/null
+build() {
+  cmake --build --preset fuzz --target "$@" -j"$(nproc)"
+}
+
+# Every target: the project2_fuzzer lines of fuzz/CMakeLists.txt, which the
+# configure step above writes out, one name a line.
+mapfile -t all_targets <build-fuzz/fuzz/fuzz_targets.txt
 # FUZZ_TARGETS picks some of them for --all, e.g. FUZZ_TARGETS="reply gif".
 read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 # Memory limits make a blow-up a finding; the readers may take up to 1 GiB.
@@ -32,13 +42,6 @@ limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048)
 # A campaign's inputs must each run well within this; the picture targets
 # keep their decodes far below it (see their decode budgets).
 campaign_timeout=-timeout=10
-
-build() {
-  scripts/install-deps.sh
-  # The same build folder and settings as the test command's fuzz stage.
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz --target "$@" -j"$(nproc)"
-}
 
 # The cores to use, one a line: FUZZ_CORES as a list of numbers and ranges.
 cores() {
@@ -87,7 +90,7 @@ merge() {
   echo "replay $name after:  $(replay "$name")"
 }
 
-case "${1:?usage: scripts/fuzz.sh NAME [options] | --all SECONDS [options] | --merge [NAME…]}" in
+case "$1" in
   --all)
     seconds="${2:?usage: scripts/fuzz.sh --all SECONDS [libFuzzer options]}"
     shift 2

@@ -18,11 +18,11 @@ logs=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 
 # Every build is a preset of CMakePresets.json, so a developer can repeat
-# any stage alone (cmake --workflow --preset asan). Here warnings in our own
-# code are errors.
+# any stage alone (cmake --workflow --preset asan), with warnings in our own
+# code as errors there as here.
 build() {
   local preset="$1"
-  cmake --preset "$preset" -DPROJECT2_WERROR=ON
+  cmake --preset "$preset"
   cmake --build --preset "$preset" -j"$jobs"
 }
 
@@ -69,8 +69,11 @@ fuzz_target() {
 }
 fuzz_tests() {
   ctest --preset fuzz -j"$jobs"
-  local target pids=() failed=0
-  for target in url reply cookies gif png jpeg; do
+  local target targets pids=() failed=0
+  # The project2_fuzzer lines of fuzz/CMakeLists.txt, written out when the build is configured.
+  mapfile -t targets <build-fuzz/fuzz/fuzz_targets.txt
+  [ "${#targets[@]}" -gt 0 ] || { echo "no fuzz targets in build-fuzz/fuzz/fuzz_targets.txt" >&2; return 1; }
+  for target in "${targets[@]}"; do
     fuzz_target "$target" &
     pids+=($!)
     if [ "${#pids[@]}" -ge "$jobs" ]; then

@@ -27,7 +27,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,7 +80,22 @@ std::string Describe(const QRect& r) {
   return out.str();
 }
 
-class WindowFaults : public ShownWindowTest {
+class WindowFaults;
+
+// One fault: the row's test name, why the row exists, and the check, which
+// sets up what showed the fault and returns what is wrong, or nothing.
+struct TWindowFault {
+  const char* Name;
+  const char* Why;
+  std::string (WindowFaults::*Check)();
+};
+
+void PrintTo(const TWindowFault& fault, std::ostream* out) { *out << fault.Name; }
+
+class WindowFaults : public ShownWindowTest, public ::testing::WithParamInterface<TWindowFault> {
+public:
+  static const std::vector<TWindowFault>& Rows();
+
 protected:
   void TearDown() override {
     SetErrorPresenter({});
@@ -196,38 +211,53 @@ protected:
     if (with == without) return "Post looks the same with the focus as without it";
     return {};
   }
+
+  std::string JapaneseGlyphsInstalled() {
+    if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+      return "no font with Japanese glyphs (scripts/install-deps.sh)";
+    return {};
+  }
 };
 
-TEST_F(WindowFaults, EachStaysMended) {
-  struct Row {
-    const char* why;
-    std::function<std::string()> check;  // what is wrong, or empty
+const std::vector<TWindowFault>& WindowFaults::Rows() {
+  static const std::vector<TWindowFault> rows = {
+      // A box of its own floats free of the window, with buttons no message box has.
+      {"BoxOwnedByTheWindow",
+       "a failure's box is a dialog of the window: no minimise or maximise button, centred over it",
+       &WindowFaults::BoxOwnedByTheWindow},
+      // A failure can carry no message, and a box sized to no text is narrower than its caption.
+      {"EmptyMessageStillReadsAndTheCaptionFits",
+       "a failure without a message shows a readable text in a box wide enough for its caption",
+       &WindowFaults::EmptyMessageStillReadsAndTheCaptionFits},
+      // The scroll bar takes its width from the viewport, so the columns must fit again when it shows.
+      {"ValueColumnFitsUnderTheScrollBar",
+       "with a vertical scroll bar the Value column takes the rest of the client width and the grid never shifts",
+       &WindowFaults::ValueColumnFitsUnderTheScrollBar},
+      // A click both selects and starts editing, which can open the editor twice ("editing failed").
+      {"OneEditorPerClick", "a click into a cell opens its editor once, with no failed second open",
+       &WindowFaults::OneEditorPerClick},
+      // The controls keep to the window's edges by anchors, which let them overlap below the designed size.
+      {"LeastSizeKeepsControlsApart", "at its least size, no larger than the designed size, no two controls overlap",
+       &WindowFaults::LeastSizeKeepsControlsApart},
+      // Where a style draws the default button and the focus alike, a keyboard user cannot see the focus.
+      {"FocusShowsOnTheDefaultButton", "the focus on Post shows, though Post is drawn as the default button",
+       &WindowFaults::FocusShowsOnTheDefaultButton},
+      // The refusal of '=' in a name is Japanese text, which a fresh Debian shows as empty squares.
+      {"JapaneseGlyphsInstalled", "a font with Japanese glyphs is installed for the refusal of '=' in a name",
+       &WindowFaults::JapaneseGlyphsInstalled},
   };
-  const Row rows[] = {
-      {"a failure's box is a dialog of the window: no minimise or maximise button, centred over it",
-       [this] { return BoxOwnedByTheWindow(); }},
-      {"a failure without a message shows a readable text in a box wide enough for its caption",
-       [this] { return EmptyMessageStillReadsAndTheCaptionFits(); }},
-      {"with a vertical scroll bar the Value column takes the rest of the client width and the grid never shifts",
-       [this] { return ValueColumnFitsUnderTheScrollBar(); }},
-      {"a click into a cell opens its editor once, with no failed second open", [this] { return OneEditorPerClick(); }},
-      {"at its least size, no larger than the designed size, no two controls overlap",
-       [this] { return LeastSizeKeepsControlsApart(); }},
-      {"the focus on Post shows, though Post is drawn as the default button",
-       [this] { return FocusShowsOnTheDefaultButton(); }},
-      {"a font with Japanese glyphs is installed for the refusal of '=' in a name",
-       [] {
-         return QFontDatabase::families(QFontDatabase::Japanese).isEmpty()
-                    ? std::string("no font with Japanese glyphs (scripts/install-deps.sh)")
-                    : std::string();
-       }},
-  };
-  for (const Row& r : rows) {
-    SetUp();  // a fresh window per row
-    const std::string wrong = r.check();
-    EXPECT_EQ(wrong, "") << r.why;
-    ShownWindowTest::TearDown();
-  }
+  return rows;
+}
+
+// Each row is a test of its own on a fresh window: a row that fails is
+// named in the test's name, and the window one row leaves behind never
+// reaches the next.
+INSTANTIATE_TEST_SUITE_P(Rows, WindowFaults, ::testing::ValuesIn(WindowFaults::Rows()),
+                         [](const ::testing::TestParamInfo<TWindowFault>& row) { return std::string(row.param.Name); });
+
+TEST_P(WindowFaults, StaysMended) {
+  const TWindowFault& fault = GetParam();
+  EXPECT_EQ((this->*fault.Check)(), "") << fault.Why;
 }
 
 }  // namespace
