@@ -23,7 +23,7 @@
 #include "PaneWatch.h"
 #include "ProcessFigures.h"
 #include "Unit2.h"
-#include "platform/FreshPages.h"
+#include "platform/PageAdvice.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TPageControl.h"
@@ -85,7 +85,7 @@ void Fill(TMemoryStream& stream, TFill fill, std::size_t bytes) {
 // that the quit that follows is the caller's to time.
 void RunChild(bool before, const TCase& c, std::size_t bytes, int readMs) {
   // As before: no advice on fresh pages, so no collapse of the text either.
-  if (before) FreshPages::SetAdvice(FreshPages::TAdvice::None);
+  if (before) PageAdvice::SetAdvice(PageAdvice::TAdvice::None);
   TForm1 form;
   form.show();
   form.pageHTML->setCurrentWidget(form.tabSource);

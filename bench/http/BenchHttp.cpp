@@ -30,7 +30,7 @@
 #include "http/FormBody.h"
 #include "ProcessFigures.h"
 #include "http/TIdHTTP.h"
-#include "platform/FreshPages.h"
+#include "platform/PageAdvice.h"
 
 namespace {
 
@@ -101,13 +101,13 @@ struct TRun {
 // `posts` posts in a forked child, with one advice on fresh pages for the
 // reply buffer; the reply buffer is kept between them as the worker keeps
 // it, cleared before each.
-TRun RunOurClient(const std::string& url, std::size_t bodySize, FreshPages::TAdvice advice, int posts) {
+TRun RunOurClient(const std::string& url, std::size_t bodySize, PageAdvice::TAdvice advice, int posts) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeFds[0]);
-    FreshPages::SetAdvice(advice);
+    PageAdvice::SetAdvice(advice);
     TRun run;
     const long before = ProcessFigures::StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
@@ -174,15 +174,15 @@ void CompareWithCurl(int rounds) {
 
   struct TVariant {
     const char* Name;
-    FreshPages::TAdvice Advice;
+    PageAdvice::TAdvice Advice;
   };
   const TVariant variants[] = {
-      {"none (before)", FreshPages::TAdvice::None},
-      {"huge pages", FreshPages::TAdvice::HugePages},
-      {"populate ahead", FreshPages::TAdvice::PopulateAhead},
-      {"both", FreshPages::TAdvice::HugePagesAndPopulateAhead},
+      {"none (before)", PageAdvice::TAdvice::None},
+      {"huge pages", PageAdvice::TAdvice::HugePages},
+      {"populate ahead", PageAdvice::TAdvice::PopulateAhead},
+      {"both", PageAdvice::TAdvice::HugePagesAndPopulateAhead},
   };
-  const FreshPages::TAdvice shipped = FreshPages::Advice();
+  const PageAdvice::TAdvice shipped = PageAdvice::Advice();
   std::printf("Receiving bodies from 127.0.0.1, %d runs of each way, alternated; ms, median [lowest, highest]\n", rounds);
   std::printf("ways: the reply buffer's advice on fresh pages; * the one the program uses; curl writes to /dev/null\n");
   std::printf("%-16s %-16s %26s %10s %10s\n", "body", "way", "ms", "/curl", "peak/body");
@@ -223,7 +223,7 @@ void CompareWithCurl(int rounds) {
     if (!small) std::printf("%-16s %-16s %26s\n", name, "curl", Shown(c, 1000).c_str());
     std::fflush(stdout);
   }
-  FreshPages::SetAdvice(shipped);
+  PageAdvice::SetAdvice(shipped);
   ::kill(server, SIGKILL);
   ::waitpid(server, nullptr, 0);
 }

@@ -1,6 +1,6 @@
 #include "platform/TMemoryStream.h"
 
-#include "platform/FreshPages.h"
+#include "platform/PageAdvice.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,8 +57,8 @@ void TMemoryStream::Grow(std::size_t needed) {
   while (capacity < needed) {
     capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
   }
-  if (!FPopulate && capacity >= FreshPages::AdviseFromBytes && FreshPages::WantsPopulateAhead())
-    FPopulate = std::make_unique<FreshPages::TPopulateAhead>();
+  if (!FPopulate && capacity >= PageAdvice::AdviseFromBytes && PageAdvice::WantsPopulateAhead())
+    FPopulate = std::make_unique<PageAdvice::TPopulateAhead>();
   // The helper stays out of the block while realloc may move it.
   std::unique_lock<std::mutex> hold;
   if (FPopulate) hold = FPopulate->Hold();
@@ -67,7 +67,7 @@ void TMemoryStream::Grow(std::size_t needed) {
   FMemory = static_cast<char*>(memory);
   FCapacity = capacity;
   // Asked again at each growth: the grown part may lie in a new mapping.
-  FreshPages::AdviseHugePages(FMemory, FCapacity);
+  PageAdvice::AdviseHugePages(FMemory, FCapacity);
   if (FPopulate) FPopulate->SetBlock(FMemory, FCapacity);
 }
 

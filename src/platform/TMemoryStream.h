@@ -11,7 +11,7 @@
 // block of its own, leaving the holders' bytes as they were.
 //
 // A block that grows large is advised to the kernel as one about to be
-// filled (FreshPages.h): receiving a large body then waits on fewer page
+// filled (PageAdvice.h): receiving a large body then waits on fewer page
 // faults. A 1 KiB reply never reaches that size.
 
 #include "platform/TSharedBytes.h"
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace FreshPages {
+namespace PageAdvice {
 class TPopulateAhead;
 }
 
@@ -69,7 +69,7 @@ private:
 
   char* FMemory = nullptr;
   // While a large block is being written: faults its pages in ahead.
-  std::unique_ptr<FreshPages::TPopulateAhead> FPopulate;
+  std::unique_ptr<PageAdvice::TPopulateAhead> FPopulate;
   // Set while the block is shared: it then frees the block, not the stream.
   std::shared_ptr<const void> FShared;
   std::size_t FSize = 0;

@@ -1,5 +1,5 @@
 #include "platform/TMemoryStream.h"
-#include "platform/FreshPages.h"
+#include "platform/PageAdvice.h"
 
 #include <gtest/gtest.h>
 
@@ -65,23 +65,23 @@ TEST(TMemoryStream, ReserveAndCommitReceiveInPlace) {
 // helper that faults pages in ahead of the writer runs through every growth
 // (realloc may move the block under it), a rewrite of bytes already written
 // and the share at the end, and no byte differs from what was written.
-TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnFreshPages) {
+TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnPageAdvice) {
   struct Row {
-    FreshPages::TAdvice advice;
+    PageAdvice::TAdvice advice;
     const char* why;
   };
   const Row rows[] = {
-      {FreshPages::TAdvice::None, "no advice: the plain path"},
-      {FreshPages::TAdvice::HugePages, "huge pages asked for at each growth"},
-      {FreshPages::TAdvice::PopulateAhead, "a helper thread faults pages in ahead"},
-      {FreshPages::TAdvice::HugePagesAndPopulateAhead, "both at once"},
+      {PageAdvice::TAdvice::None, "no advice: the plain path"},
+      {PageAdvice::TAdvice::HugePages, "huge pages asked for at each growth"},
+      {PageAdvice::TAdvice::PopulateAhead, "a helper thread faults pages in ahead"},
+      {PageAdvice::TAdvice::HugePagesAndPopulateAhead, "both at once"},
   };
-  const FreshPages::TAdvice shipped = FreshPages::Advice();
+  const PageAdvice::TAdvice shipped = PageAdvice::Advice();
   constexpr std::size_t Piece = 1 << 20;
-  constexpr std::size_t Pieces = 3 * FreshPages::AdviseFromBytes / Piece + 5;  // past several growths
+  constexpr std::size_t Pieces = 3 * PageAdvice::AdviseFromBytes / Piece + 5;  // past several growths
   const auto byteAt = [](std::size_t at) { return static_cast<char>(at * 7 + at / 4096); };
   for (const Row& r : rows) {
-    FreshPages::SetAdvice(r.advice);
+    PageAdvice::SetAdvice(r.advice);
     TMemoryStream stream;
     for (std::size_t piece = 0; piece < Pieces; ++piece) {
       char* room = stream.Reserve(Piece);
@@ -100,13 +100,13 @@ TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnFreshPages) {
     stream.Clear();
     EXPECT_EQ(stream.Memory(), nullptr) << r.why;
   }
-  FreshPages::SetAdvice(shipped);
+  PageAdvice::SetAdvice(shipped);
 }
 
 // A block collapsed into huge pages while it is read: its bytes stay as
 // they were, and the collapse lets the block go when it has finished or is
 // stopped, so the block's last other holder frees it.
-TEST(FreshPages, ACollapseLeavesTheBytesAndLetsTheBlockGo) {
+TEST(PageAdvice, ACollapseLeavesTheBytesAndLetsTheBlockGo) {
   struct Row {
     bool waitForTheEnd;
     const char* why;
@@ -115,13 +115,13 @@ TEST(FreshPages, ACollapseLeavesTheBytesAndLetsTheBlockGo) {
       {true, "every page collapsed (or refused by the kernel)"},
       {false, "stopped at once, before its first page"},
   };
-  const std::size_t bytes = FreshPages::TCollapseToHugePages::FromBytes + 12345;  // an end inside a huge page
+  const std::size_t bytes = PageAdvice::TCollapseToHugePages::FromBytes + 12345;  // an end inside a huge page
   for (const Row& r : rows) {
     std::shared_ptr<char[]> block(new char[bytes]);
     char* const data = block.get();
     for (std::size_t at = 0; at < bytes; ++at) data[at] = static_cast<char>(at * 13 + at / 4096);
     {
-      FreshPages::TCollapseToHugePages collapse(std::shared_ptr<const void>(block, block.get()), block.get(), bytes);
+      PageAdvice::TCollapseToHugePages collapse(std::shared_ptr<const void>(block, block.get()), block.get(), bytes);
       if (r.waitForTheEnd) {
         collapse.WaitUntilDone();
         EXPECT_EQ(block.use_count(), 1) << r.why << ": let go once done";

@@ -1,6 +1,6 @@
 #include "platform/textview/TTextLines.h"
 
-#include "platform/FreshPages.h"
+#include "platform/PageAdvice.h"
 #include "platform/RunInParts.h"
 #include "platform/textview/ByteScan.h"
 
@@ -129,8 +129,8 @@ void TTextLines::Take(std::shared_ptr<const char[]> data, std::size_t size, bool
   FSize = FCapacity = size;
   FBreaksBeforeBlock = std::move(breaks);
   FGeneration = ++LastGeneration;
-  if (size >= FreshPages::TCollapseToHugePages::FromBytes && FreshPages::WantsCollapse())
-    FCollapse = std::make_unique<FreshPages::TCollapseToHugePages>(std::shared_ptr<const void>(FData, FData.get()),
+  if (size >= PageAdvice::TCollapseToHugePages::FromBytes && PageAdvice::WantsCollapse())
+    FCollapse = std::make_unique<PageAdvice::TCollapseToHugePages>(std::shared_ptr<const void>(FData, FData.get()),
                                                                    FData.get(), size);
 }
 

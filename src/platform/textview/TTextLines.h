@@ -10,7 +10,7 @@
 // costs a few bytes per block whatever the lines look like, and any line
 // start or end is found by a binary search plus a scan of one block.
 // A text of many megabytes is collapsed into huge pages while it is held
-// (FreshPages::TCollapseToHugePages), so that the next reply, or the end of
+// (PageAdvice::TCollapseToHugePages), so that the next reply, or the end of
 // the program, frees it in a few milliseconds. Knows nothing of Qt.
 
 #include "platform/TSharedBytes.h"
@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-namespace FreshPages {
+namespace PageAdvice {
 class TCollapseToHugePages;
 }
 
@@ -81,5 +81,5 @@ private:
   std::vector<std::uint64_t> FBreaksBeforeBlock{0};
   // A large text is collapsed into huge pages while it is shown, so that it
   // frees quickly when it goes. Last, so that it stops before the text goes.
-  std::unique_ptr<FreshPages::TCollapseToHugePages> FCollapse;
+  std::unique_ptr<PageAdvice::TCollapseToHugePages> FCollapse;
 };

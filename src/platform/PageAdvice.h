@@ -1,8 +1,8 @@
 #pragma once
-// Advice to the kernel about a large block that is about to be filled from
-// its start (the reply buffer): fresh memory costs a page fault per 4 KiB
-// page, and receiving a gigabyte spends more time in those faults than in
-// the copy from the socket. Two levers:
+// Advice to the kernel about the pages of a large block. For one about to
+// be filled from its start (the reply buffer): fresh memory costs a page
+// fault per 4 KiB page, and receiving a gigabyte spends more time in those
+// faults than in the copy from the socket. Two levers:
 // - huge pages (madvise MADV_HUGEPAGE, for kernels that run transparent huge
 //   pages in "madvise" mode): one fault per 2 MiB, and freeing the block at
 //   the end unmaps a few hundred pages instead of a quarter of a million;
@@ -25,7 +25,7 @@
 #include <mutex>
 #include <thread>
 
-namespace FreshPages {
+namespace PageAdvice {
 
 // Blocks from this size on get the advice: below it the faults cost little,
 // and a small reply keeps the path it had.
@@ -109,4 +109,4 @@ private:
   std::thread FThread;
 };
 
-}  // namespace FreshPages
+}  // namespace PageAdvice

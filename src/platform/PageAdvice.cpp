@@ -1,4 +1,4 @@
-#include "platform/FreshPages.h"
+#include "platform/PageAdvice.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-namespace FreshPages {
+namespace PageAdvice {
 
 namespace {
 
@@ -192,4 +192,4 @@ void TCollapseToHugePages::Run(std::shared_ptr<const void> keep, std::uintptr_t 
   FWake.notify_all();
 }
 
-}  // namespace FreshPages
+}  // namespace PageAdvice
