@@ -2,7 +2,7 @@
 // encoder recipes (colour, grey, CMYK, progressive, odd sizes), so the fuzzer
 // starts from every decoding path libjpeg takes. Run by make-corpus.sh.
 
-#include "../tests/pictures/jpeg/JpegFixtureEncoder.h"
+#include "JpegFixtureEncoder.h"
 
 #include <cstdio>
 #include <fstream>

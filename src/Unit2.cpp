@@ -1,9 +1,8 @@
 #include "Unit2.h"
 
 #include "SampleThread.h"
-#include "pictures/TGIFImage.h"
-#include "pictures/TJPEGImage.h"
-#include "pictures/TPNGObject.h"
+#include "TPictureMenu.h"
+#include "pictures/PictureKinds.h"
 #include "platform/AccessibleWindow.h"
 #include "platform/TFocusCueStyle.h"
 #include "platform/TGraphic.h"
@@ -16,6 +15,7 @@
 #include "platform/TValueListEditor.h"
 #include "find/TFindBar.h"
 #include "find/TMemoFinder.h"
+#include "save/ReplyFileName.h"
 #include "save/TFileSaver.h"
 #include "ui_Unit2.h"
 
@@ -28,8 +28,8 @@
 #include <QShortcut>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -48,43 +48,28 @@ constexpr char PictureAccessibleName[] = "Reply picture, %1 x %2 pixels";
 constexpr char NoPictureAccessibleName[] = "No picture";
 
 // Find and save: keys and menu entries of their own, beside the designed ones.
-constexpr char SaveTextCaption[] = "Save text as\u2026";
-constexpr char SavePictureCaption[] = "Save picture as\u2026";
-constexpr char SaveTextTitle[] = "Save text as";
-constexpr char SavePictureTitle[] = "Save picture as";
-constexpr char SuggestedTextName[] = "reply.txt";
-constexpr char SuggestedPictureStem[] = "reply";
+constexpr char SaveReplyCaption[] = "Save reply as\u2026";
+constexpr char SaveShownTextCaption[] = "Save shown text as\u2026";
+constexpr char SaveReplyTitle[] = "Save reply as";
+constexpr char SaveShownTextTitle[] = "Save shown text as";
 
-// Creates an empty picture object of one reader class.
-using TReaderFactory = std::unique_ptr<TGraphic> (*)();
+// What a save's name ends with: a picture's own ending; the shown text is
+// text; any other reply is bytes of no known kind, named as its URL names it.
+constexpr std::string_view TextEndings[] = {"txt"};
+constexpr TSavedKind ShownTextKind{TextEndings[0], TextEndings};
+constexpr TSavedKind UnknownBytesKind{TextEndings[0], {}};
 
-template <class TReader>
-std::unique_ptr<TGraphic> CreateReader() {
-  return std::make_unique<TReader>();
+TSavedKind SavedKindOf(const TSharedBytes& reply) {
+  const TPictureKind* picture = PictureKindOf(reply.Span());
+  return picture ? TSavedKind{picture->Extension, picture->Endings} : UnknownBytesKind;
 }
 
-// The replies shown as pictures, tried in this order, compared byte for byte
-// (so "gif" in lower case is text). A JPEG counts only in its JFIF form, whose
-// first marker is APP0 (FF E0).
-struct TPictureKind {
-  std::string_view Signature;
-  TReaderFactory CreateReader;
-};
-const std::array<TPictureKind, 3> PictureKinds = {{
-    {std::string_view("GIF", 3), &CreateReader<TGIFImage>},
-    {std::string_view("\xFF\xD8\xFF\xE0", 4), &CreateReader<TJPEGImage>},
-    {std::string_view("\x89PNG", 4), &CreateReader<TPNGObject>},
-}};
-
-// The name offered for a picture, after its kind.
-QString SuggestedPictureName(const TSharedBytes& bytes) {
-  const std::string_view start(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
-  static constexpr std::pair<std::string_view, const char*> Extensions[] = {
-      {std::string_view("GIF", 3), ".gif"}, {std::string_view("\xFF\xD8\xFF", 3), ".jpg"}, {std::string_view("\x89PNG", 4), ".png"}};
-  for (const auto& [signature, extension] : Extensions)
-    if (start.substr(0, signature.size()) == signature)
-      return QString::fromLatin1(SuggestedPictureStem) + QString::fromLatin1(extension);
-  return QString::fromLatin1(SuggestedPictureStem);
+// An entry that saves the reply, its key shown beside it as in a menu bar.
+void AddSaveReplyEntry(QMenu& menu, bool enabled, const std::function<void()>& save) {
+  QAction* entry = menu.addAction(QString::fromUtf8(SaveReplyCaption), save);
+  entry->setShortcut(QKeySequence::Save);
+  entry->setShortcutVisibleInContextMenu(true);
+  entry->setEnabled(enabled);
 }
 
 }  // namespace
@@ -135,21 +120,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { FFinder->Move(true); });
   connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
           [this] { FFinder->Move(false); });
-  connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] {
-    if (pageHTML->currentWidget() == tabSource) SaveTextAs();
-  });
+  // The reply as it came, whichever page is in front.
+  connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { SaveReplyAs(); });
   memoHTML->OnContextMenu = [this](QMenu& menu) {
     menu.addSeparator();
-    QAction* save = menu.addAction(QString::fromUtf8(SaveTextCaption), this, [this] { SaveTextAs(); });
+    AddSaveReplyEntry(menu, !FReplyBytes.Empty(), [this] { SaveReplyAs(); });
+    QAction* save = menu.addAction(QString::fromUtf8(SaveShownTextCaption), this, [this] { SaveTextAs(); });
     save->setEnabled(memoHTML->Lines().Size() != 0);
   };
-  imgImage->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(imgImage, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(imgImage);
-    QAction* save = menu.addAction(QString::fromUtf8(SavePictureCaption), this, [this] { SavePictureAs(); });
-    save->setEnabled(!FPictureBytes.Empty());
-    menu.exec(imgImage->mapToGlobal(at));
-  });
+  new TPictureMenu(*imgImage, *pageHTML, *tabImage,
+                   {.AddSaveEntries = [this](QMenu& menu) {
+                     AddSaveReplyEntry(menu, !FReplyBytes.Empty(), [this] { SaveReplyAs(); });
+                   }});  // the pane owns it
 
   connect(btnGet, &QPushButton::clicked, this, [this] { btnGetClick(nullptr); });
   connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(nullptr); });
@@ -197,6 +179,7 @@ void TForm1::btnGetClick(TObject*) {
       lines.Add(name + "=" + value);
   }
   const std::string url = edtURL->text().toStdString();
+  FPostedURL = url;
   if (FWorker) FWorker->SetRequest(url, lines);
 }
 
@@ -209,32 +192,37 @@ void TForm1::btnDeleteClick(TObject*) {
 
 void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   bool pictureShown = false;
-  unsigned char prefix[PrefixLength] = {0, 0, 0, 0};
+  std::uint8_t prefix[PrefixLength] = {0, 0, 0, 0};
   std::memcpy(prefix, Stream.Memory(), static_cast<std::size_t>(std::min<std::int64_t>(Stream.Size(), PrefixLength)));
+  // The reply's own block, kept for "Save reply as…" once a pane shows it:
+  // shared, never copied, however large.
+  const TSharedBytes reply = Stream.Share();
 
-  auto TryPicture = [&](std::string_view signature, TReaderFactory createReader) {
-    if (std::memcmp(prefix, signature.data(), signature.size()) != 0) return;
-    std::unique_ptr<TGraphic> reader = createReader();  // freed however the load ends
+  auto TryPicture = [&](const TPictureKind& kind) {
+    if (!kind.Matches(prefix)) return;
+    std::unique_ptr<TGraphic> reader = kind.CreateReader();  // freed however the load ends
     reader->LoadFromStream(Stream);
     pictureShown = true;
     imgImage->Picture().Assign(reader.get());
   };
-  for (const TPictureKind& kind : PictureKinds) TryPicture(kind.Signature, kind.CreateReader);
+  for (const TPictureKind& kind : PictureKinds) TryPicture(kind);
 
   if (pictureShown) {
-    // Kept as received beside the decoded picture: the reply's block, which
-    // the picture shares too, so a large reply is held once and not copied
-    // while the window waits.
-    FPictureBytes = Stream.Share();
+    // The picture shares the same block, so a large reply is held once.
+    FReplyBytes = reply;
+    FReplyURL = FPostedURL;
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
     return;
   }
   imgImage->Picture().Assign(nullptr);
-  FPictureBytes = TSharedBytes();
+  // Until the pane has taken the text there is no reply to save.
+  FReplyBytes = TSharedBytes();
   // The pane keeps the reply's block itself when its bytes need no change
   // (no CR), as the picture does; otherwise it makes its own form once.
-  memoHTML->SetText(Stream.Share());
+  memoHTML->SetText(reply);
+  FReplyBytes = reply;
+  FReplyURL = FPostedURL;
   SetActivePage(*pageHTML, tabSource);
 }
 
@@ -243,8 +231,17 @@ void TForm1::FindInText() {
   FFinder->Open();
 }
 
+void TForm1::SaveReplyAs() {
+  if (FReplyBytes.Empty()) return;  // no reply yet: nothing to offer
+  const QString name = SuggestedFileName(FReplyURL, SavedKindOf(FReplyBytes));
+  const QString path = FSaver->Choose(this, QString::fromLatin1(SaveReplyTitle), name);
+  if (path.isEmpty()) return;
+  FSaver->Start(path, FReplyBytes);
+}
+
 void TForm1::SaveTextAs() {
-  const QString path = ChooseSaveFile(this, QString::fromLatin1(SaveTextTitle), QString::fromLatin1(SuggestedTextName));
+  const QString name = SuggestedFileName(FReplyURL, ShownTextKind);
+  const QString path = FSaver->Choose(this, QString::fromLatin1(SaveShownTextTitle), name);
   if (path.isEmpty()) return;
   // The text as the pane holds it, each break as CR LF; the bytes stay
   // alive for the save even if a new reply replaces them.
@@ -252,15 +249,6 @@ void TForm1::SaveTextAs() {
   std::shared_ptr<const char[]> bytes = lines.SharedData();
   const std::uint64_t total = lines.Size() + (lines.LineCount() - 1);
   FSaver->Start(path, ProduceCrLfText(bytes.get(), lines.Size()), total, bytes);
-}
-
-void TForm1::SavePictureAs() {
-  if (FPictureBytes.Empty()) return;
-  const QString path = ChooseSaveFile(this, QString::fromLatin1(SavePictureTitle), SuggestedPictureName(FPictureBytes));
-  if (path.isEmpty()) return;
-  // The saver keeps the block alive through a holder of its own.
-  const auto bytes = std::make_shared<const TSharedBytes>(FPictureBytes);
-  FSaver->Start(path, ProduceBytes(reinterpret_cast<const char*>(bytes->Data()), bytes->Size()), bytes->Size(), bytes);
 }
 
 void TForm1::HandlePostState(TObject*, bool Posting) { FBusyCursor.Show(Posting); }

@@ -65,10 +65,11 @@ public:
   // For the stop and for tests: the worker, or null.
   TSampleThread* Worker() const { return FWorker.get(); }
 
-  // Find in the text pane (Ctrl+F), and saving what the panes show.
+  // Find in the text pane (Ctrl+F); saving the last reply as it came (Ctrl+S),
+  // or the text pane's text as shown.
   void FindInText();
+  void SaveReplyAs();
   void SaveTextAs();
-  void SavePictureAs();
   TFindBar* FindBar() const { return FFindBar; }
   TMemoFinder& Finder() const { return *FFinder; }
   TFileSaver& Saver() const { return *FSaver; }
@@ -89,7 +90,12 @@ private:
   TFindBar* FFindBar = nullptr;  // on tabSource, below the text pane
   std::unique_ptr<TMemoFinder> FFinder;
   std::unique_ptr<TFileSaver> FSaver;
-  // The shown picture's bytes as received, for "Save picture as…": the
-  // reply buffer's own block, shared with the picture, never a copy.
-  TSharedBytes FPictureBytes;
+  // The shown reply's bytes as received, for "Save reply as…": the reply
+  // buffer's own block (shared with a picture), never a copy; empty before
+  // the first reply.
+  TSharedBytes FReplyBytes;
+  // The URL of the last Post, and the one the shown reply came from, which
+  // the save's name comes from.
+  std::string FPostedURL;
+  std::string FReplyURL;
 };

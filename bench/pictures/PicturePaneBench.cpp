@@ -21,9 +21,11 @@
 #include <QScreen>
 #include <QTabWidget>
 
-#include <png.h>
+#include "JpegFixtureEncoder.h"
+#include "LibpngFixtureWriter.h"
+
+#include <algorithm>
 #include <cstdio>
-#include <jpeglib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,33 +66,20 @@ struct TPngRecipe {
 };
 
 Bytes EncodePng(const TPngRecipe& r) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, size_t length) {
-        auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
-        bytes->insert(bytes->end(), data, data + length);
-      },
-      nullptr);
-  png_set_IHDR(png, info, r.Width, r.Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, r.Level);
-  png_write_info(png, info);
-  std::vector<png_byte> row(std::size_t{r.Width} * 3, 0);
-  std::uint32_t noise = 1;
-  for (std::uint32_t y = 0; y < r.Height; ++y) {
-    if (!r.Zero) {
-      for (std::uint32_t x = 0; x < r.Width; ++x)
-        for (int c = 0; c < 3; ++c)
-          row[std::size_t{x} * 3 + static_cast<std::size_t>(c)] = PhotoSample(x, y, c, noise, r.NoiseShift);
+  png_fixture::TLibpngRecipe recipe;
+  recipe.Width = r.Width;
+  recipe.Height = r.Height;
+  recipe.Colour = png_fixture::TLibpngColour::Rgb;
+  recipe.Level = r.Level;
+  recipe.Row = [r, noise = std::uint32_t{1}](std::uint32_t y, std::uint8_t* row) mutable {
+    if (r.Zero) {
+      std::fill_n(row, std::size_t{r.Width} * 3, std::uint8_t{0});
+      return;
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+    for (std::uint32_t x = 0; x < r.Width; ++x)
+      for (int c = 0; c < 3; ++c) row[std::size_t{x} * 3 + static_cast<std::size_t>(c)] = PhotoSample(x, y, c, noise, r.NoiseShift);
+  };
+  return png_fixture::EncodeWithLibpng(recipe);
 }
 
 struct TJpegRecipe {
@@ -101,39 +90,18 @@ struct TJpegRecipe {
 };
 
 Bytes EncodeJpeg(const TJpegRecipe& r) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = r.Width;
-  info.image_height = r.Height;
-  info.input_components = r.Cmyk ? 4 : 3;
-  info.in_color_space = r.Cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, r.Quality, TRUE);
-  info.optimize_coding = TRUE;
-  // The window shows only JFIF pictures; an ink picture then says Adobe.
-  info.write_JFIF_header = TRUE;
-  if (r.Progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(std::size_t{r.Width} * static_cast<std::size_t>(info.input_components));
-  std::uint32_t noise = 7;
-  for (std::uint32_t y = 0; y < r.Height; ++y) {
-    for (std::uint32_t x = 0; x < r.Width; ++x)
-      for (int c = 0; c < info.input_components; ++c)
-        row[std::size_t{x} * static_cast<std::size_t>(info.input_components) + static_cast<std::size_t>(c)] =
-            PhotoSample(x, y, c % 3, noise);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes file(out, out + size);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-  return file;
+  // The window shows only JFIF pictures; an ink picture then says Adobe too.
+  jpeg_fixture::Recipe recipe{.Width = static_cast<int>(r.Width),
+                              .Height = static_cast<int>(r.Height),
+                              .Components = r.Cmyk ? 4 : 3,
+                              .Progressive = r.Progressive,
+                              .Quality = r.Quality,
+                              .OptimizeCoding = true,
+                              .JfifHeader = true};
+  recipe.Sample = [noise = std::uint32_t{7}](int x, int y, int c) mutable {
+    return PhotoSample(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), c % 3, noise);
+  };
+  return jpeg_fixture::Encode(recipe);
 }
 
 // A tiny ink JPEG whose frame header claims `width` x `height`, with its

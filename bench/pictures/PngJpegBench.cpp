@@ -9,7 +9,7 @@
 #include "pictures/jpeg/JpegDecoder.h"
 #include "pictures/jpeg/TJpegSource.h"
 #include "pictures/png/PngReader.h"
-#include "../../tests/pictures/jpeg/JpegFixtureEncoder.h"
+#include "JpegFixtureEncoder.h"
 
 #include <benchmark/benchmark.h>
 

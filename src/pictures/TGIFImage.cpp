@@ -63,6 +63,23 @@ std::unique_ptr<TGraphic> TGIFImage::Clone() const {
   return copy;
 }
 
+QImage TGIFImage::WholePicture() const {
+  if (!FPicture || FPicture->FFrames.empty()) return {};
+  TGifCanvas canvas(*FPicture);
+  canvas.DrawFrame(0);
+  const TGifRect& region = canvas.Region();
+  if (region.Empty()) return {};
+  QImage image(FPicture->FWidth, FPicture->FHeight, QImage::Format_ARGB32);
+  if (image.isNull()) return {};  // no memory for it
+  image.fill(Qt::transparent);
+  const std::span<const std::uint32_t> pixels = canvas.Pixels();
+  for (int y = 0; y < region.FHeight; ++y) {
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * region.FWidth, region.FWidth,
+                reinterpret_cast<std::uint32_t*>(image.scanLine(region.FTop + y)) + region.FLeft);
+  }
+  return image;
+}
+
 TGifRect TGIFImage::ComposedRegion() const { return FCanvas ? FCanvas->Region() : TGifRect{}; }
 
 void TGIFImage::CopyWholeCanvas() {

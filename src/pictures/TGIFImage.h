@@ -63,6 +63,9 @@ public:
   int Width() const override;
   int Height() const override;
   void Draw(QPainter& painter, const QPoint& origin) override;
+  // The first frame on the whole logical screen (an animation gives its
+  // first frame, wherever it is playing).
+  QImage WholePicture() const override;
   // Shares the decoded picture; the copy starts with no canvas and no
   // animation of its own.
   std::unique_ptr<TGraphic> Clone() const override;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t OpaqueBlack = 0xFF000000u;
-
 int RoundUpToStep(int value) {
   const long long step = TPartDecode::ViewportStep;
   return static_cast<int>((static_cast<long long>(value) + step - 1) / step * step);
@@ -163,7 +161,7 @@ void TPartDecode::TakeRows() {
       // libjpeg may have half-written the rows it had not finished; ours
       // never held them, but the rule is the same: black, or nothing at all.
       auto undecoded = FShown.begin() + static_cast<std::ptrdiff_t>(FCopiedRows * width);
-      if (FKind.BlackenAfterFailure) std::fill(undecoded, FShown.end(), FCopiedRows == 0 ? 0u : OpaqueBlack);
+      if (FKind.BlackenAfterFailure) std::fill(undecoded, FShown.end(), FKind.UndecodedPixel(FCopiedRows));
       if (!std::exchange(FFailureRaised, true)) FPendingFailure = progress.Failure;
     }
   }

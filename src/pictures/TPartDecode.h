@@ -58,6 +58,12 @@ public:
     // raster engine blends directly instead of converting it at every paint.
     bool PremultiplyRows;
     bool BlackenAfterFailure;
+    // What shows where a failed decode left rows undecoded, `decodedRows`
+    // having been decoded: black for a JPEG, unless no row was (then
+    // nothing at all).
+    std::uint32_t UndecodedPixel(std::uint32_t decodedRows) const {
+      return BlackenAfterFailure && decodedRows > 0 ? 0xFF000000u : 0u;
+    }
   };
 
   TPartDecode(QSize picture, TKind kind, TDecodePart decode, std::function<void()> changed);

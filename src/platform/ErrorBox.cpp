@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -35,9 +36,14 @@ constexpr int MaxLineCharacters = 72;
 constexpr int MaxShownLines = 24;
 // Room left on the screen for the window manager's frame around the box.
 constexpr int FrameAllowance = 64;
-// Room in a title bar for the window's icon, its close button and the
-// frame's padding, in heights of the title's text.
-constexpr int TitleBarAllowanceLines = 5;
+// Room in a title bar beside the caption, in heights of the title's text:
+// the window's icon and up to three buttons (openbox keeps minimise and
+// maximise beside close, whatever a dialog asks for), each a square a little
+// taller than the text, and the padding between them.
+constexpr int TitleBarAllowanceLines = 8;
+// A window manager's title font is its own, often larger than the
+// application's: the caption is measured a quarter wider than in ours.
+constexpr int TitleFontAllowancePercent = 125;
 // Where no screen is known, the box is made for the smallest usual one.
 const QRect FallbackScreenArea(0, 0, 640, 480);
 
@@ -90,7 +96,7 @@ public:
     // the window manager then cuts to a few letters and an ellipsis.
     int left = 0, right = 0;
     layout->getContentsMargins(&left, nullptr, &right, nullptr);
-    buttons->setMinimumWidth(std::min(TitleWidth(caption), widest) - left - right);
+    buttons->setMinimumWidth(std::min(ErrorBoxTitleWidth(caption), widest) - left - right);
     CentreOver(owner);
   }
 
@@ -125,14 +131,6 @@ private:
     return screen ? screen->availableGeometry() : FallbackScreenArea;
   }
 
-  // The width a title bar needs for the whole caption: the window manager
-  // draws it in a bold face, beside the window's icon and close button.
-  static int TitleWidth(const QString& caption) {
-    QFont titleFont = QApplication::font();
-    titleFont.setBold(true);
-    const QFontMetrics title(titleFont);
-    return title.horizontalAdvance(caption) + TitleBarAllowanceLines * title.height();
-  }
 };
 
 // The box's owner: the main window while it is on screen.
@@ -160,8 +158,9 @@ void ShowModalBoxes(const std::string& caption, const std::string& text) {
   while (!WaitingBoxes().empty()) {
     const auto [nextCaption, nextText] = WaitingBoxes().front();
     WaitingBoxes().pop_front();
-    TErrorDialog box(BoxOwner(), QString::fromStdString(nextCaption), QString::fromStdString(nextText));
-    box.exec();
+    const std::unique_ptr<QDialog> box =
+        MakeErrorBox(BoxOwner(), QString::fromStdString(nextCaption), QString::fromStdString(nextText));
+    box->exec();
   }
 }
 
@@ -171,6 +170,17 @@ qsizetype CutWithoutSplittingAPair(const QString& text, qsizetype length) {
 }
 
 }  // namespace
+
+int ErrorBoxTitleWidth(const QString& caption) {
+  QFont titleFont = QApplication::font();
+  titleFont.setBold(true);
+  const QFontMetrics title(titleFont);
+  return title.horizontalAdvance(caption) * TitleFontAllowancePercent / 100 + TitleBarAllowanceLines * title.height();
+}
+
+std::unique_ptr<QDialog> MakeErrorBox(QWidget* owner, const QString& caption, const QString& text) {
+  return std::make_unique<TErrorDialog>(owner, caption, text);
+}
 
 QString WrapErrorBoxText(const QString& text, const QFont& font, int width, int maxLines) {
   const QString shown = text.left(CutWithoutSplittingAPair(text, MaxBoxCharacters));

@@ -10,8 +10,10 @@
 // its end with an ellipsis, its start kept.
 //
 // The box is a dialog of the main window (MainForm.h): it comes up centred
-// over it and cannot be minimised on its own. It is at least as wide as its
-// caption needs in the title bar.
+// over it and cannot be minimised on its own. Whatever its message, it is at
+// least as wide as its title bar needs for the whole caption, the window's
+// icon and the frame's buttons (ErrorBoxTitleWidth), so that a short message
+// ("JPEG エラー #51.") does not leave the caption cut to a few letters.
 //
 // One box is open at a time: a box asked for while one is open (say from a
 // call run inside the open box's loop) waits and opens once the open one is
@@ -22,10 +24,13 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
+class QDialog;
 class QFont;
 class QString;
+class QWidget;
 
 using TErrorPresenter = std::function<void(const std::string& caption, const std::string& text)>;
 
@@ -37,6 +42,14 @@ std::string ErrorBoxText(const std::string& message);
 // line), at most `maxLines` of them; what does not fit is left out and the
 // last line ends in "…".
 QString WrapErrorBoxText(const QString& text, const QFont& font, int width, int maxLines);
+
+// The least width of a box with this caption: the caption in a bold title
+// font, with room for the window's icon and the frame's buttons.
+int ErrorBoxTitleWidth(const QString& caption);
+
+// The box as the modal presenter shows it, laid out and placed over `owner`
+// (may be null), not yet shown: for tests of its layout.
+std::unique_ptr<QDialog> MakeErrorBox(QWidget* owner, const QString& caption, const QString& text);
 
 // Replaces the presenter; an empty one restores the modal message box.
 void SetErrorPresenter(TErrorPresenter presenter);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+class QImage;
 class QPainter;
 class QPoint;
 class TMemoryStream;
@@ -23,6 +24,10 @@ public:
   // Draws at natural size with the top-left corner at `origin`. May raise
   // (a picture decoded only at its first paint).
   virtual void Draw(QPainter& painter, const QPoint& origin) = 0;
+  // The whole picture at natural size, as the pane would show it all, for
+  // the clipboard; a null image when there is none. Runs on the calling
+  // thread, so a picture decoded only in parts is decoded whole here.
+  virtual QImage WholePicture() const = 0;
   // The pane's own copy; it may share immutable data with this one. The copy
   // has no change callback.
   virtual std::unique_ptr<TGraphic> Clone() const = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Bytes that several owners hold at once and none of them changes: a reply
 // that the picture pane decodes from, on threads of its own, and that "Save
-// picture as…" writes out, while the reply buffer they came from has long
+// reply as…" writes out, while the reply buffer they came from has long
 // started on the next reply. The block is freed when its last holder lets
 // go; the count is atomic, so holders may let go on any thread. Copies are
 // cheap: a count and a view, never the bytes.

@@ -5,27 +5,22 @@
 // over the target, and the folder is flushed so the rename lasts. Any
 // failure (no permission, a full disk, a folder that vanished, a stop asked
 // for) removes the temporary file, leaves an existing target as it was and
-// raises ESaveFailed with the system's reason. The temporary file is made
-// with the usual permissions (0666 less the umask). A symbolic link at the
-// target is replaced by the file, not followed. Plain C++ over POSIX; any
-// thread.
+// raises one of the ESaveFailed kinds (SaveErrors.h).
+//
+// What the user set stays (SaveTarget.h): a symbolic link stays a link and
+// the file it leads to is written, with the temporary file beside that file;
+// a file saved over keeps its permissions, and its owner and group where the
+// system lets us. A new file gets the usual permissions (0666 less the
+// umask). Plain C++ over POSIX; any thread.
 
-#include "platform/Exception.h"
+#include "save/SaveErrors.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
-
-class ESaveFailed : public Exception {
-public:
-  ESaveFailed(const std::string& path, const std::string& reason);
-  // "Cannot save PATH: REASON"
-  static constexpr char MessageStart[] = "Cannot save ";
-  static constexpr char MessageBetween[] = ": ";
-  static constexpr char StoppedReason[] = "the save was stopped";
-};
 
 // Fills up to `capacity` bytes of `buffer` with the file's next bytes and
 // returns how many; 0 ends the file.
@@ -37,6 +32,8 @@ struct TSaveProgress {
 };
 
 void WriteFileSafely(const std::string& target, const TByteProducer& produce, TSaveProgress* progress = nullptr);
+// Bytes held in memory, written straight from there.
+void WriteFileSafely(const std::string& target, std::span<const std::uint8_t> bytes, TSaveProgress* progress = nullptr);
 
 // A producer over bytes held in memory, as they are.
 TByteProducer ProduceBytes(const char* data, std::size_t size);

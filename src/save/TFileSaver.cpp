@@ -3,6 +3,7 @@
 #include "platform/Delivery.h"
 #include "platform/ErrorBox.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -35,24 +36,44 @@ TFileSaver::~TFileSaver() {
   RemoveQueuedCalls(this);
 }
 
+QString TFileSaver::Choose(QWidget* parent, const QString& caption, const QString& suggestedName) const {
+  // Before the first save the dialog starts where the program was started.
+  const QString start = FLastFolder.isEmpty() ? suggestedName : QDir(FLastFolder).filePath(suggestedName);
+  return ChooseSaveFile(parent, caption, start);
+}
+
 void TFileSaver::Start(const QString& target, TByteProducer produce, std::uint64_t total,
                        std::shared_ptr<const void> keepAlive) {
+  // The job holds what the producer reads until the thread lets go of it.
+  StartJob(target, [produce = std::move(produce), keepAlive = std::move(keepAlive)](const std::string& path,
+                                                                                  TSaveProgress& progress) {
+    WriteFileSafely(path, produce, &progress);
+  }, total);
+}
+
+void TFileSaver::Start(const QString& target, TSharedBytes bytes) {
+  const std::uint64_t total = bytes.Size();
+  StartJob(target, [bytes = std::move(bytes)](const std::string& path, TSaveProgress& progress) {
+    WriteFileSafely(path, bytes.Span(), &progress);
+  }, total);
+}
+
+void TFileSaver::StartJob(const QString& target, TSaveJob job, std::uint64_t total) {
   if (Busy()) {
     ShowErrorBox(BusyText);
     return;
   }
   FTarget = target;
   FTotal = total;
-  FKeepAlive = std::move(keepAlive);
   FFailure = nullptr;
   FStopAsked = false;
   FState.Written = 0;
   FState.Stop = false;
   FElapsed.start();
   FPoll.start(PollIntervalMs, this);
-  FThread = std::thread([this, path = QFile::encodeName(target).toStdString(), produce = std::move(produce)] {
+  FThread = std::thread([this, path = QFile::encodeName(target).toStdString(), job = std::move(job)] {
     try {
-      WriteFileSafely(path, produce, &FState);
+      job(path, FState);
     } catch (...) {
       FFailure = std::current_exception();
     }
@@ -88,13 +109,13 @@ void TFileSaver::timerEvent(QTimerEvent* event) {
 void TFileSaver::Finished() {
   FThread.join();
   FPoll.stop();
-  FKeepAlive.reset();
   if (FProgress) {
     FProgress->hide();
     FProgress->deleteLater();
     FProgress = nullptr;
   }
   const bool saved = FFailure == nullptr;
+  if (saved) FLastFolder = QFileInfo(FTarget).absolutePath();
   if (!saved && !FStopAsked) ShowException(FFailure);
   FFailure = nullptr;
   if (OnFinished) OnFinished(saved);

@@ -1,23 +1,31 @@
 // Find in the reply and saving it, through the window: the find bar's
 // table of moves, its room, keys and count, what a screen reader hears, and
-// saves of the text and of the picture that succeed or fail.
+// saves of the reply as it came and of the shown text that succeed or fail;
+// the menus that offer them, the name and folder the dialog is given, and
+// the one signature table that both the reader and the name come from.
 
 #include "../platform/ErrorBoxRecorder.h"
 #include "PictureFixtures.h"
+#include "ScriptedServer.h"
 #include "ShownWindowTest.h"
 #include "Unit2.h"
 #include "platform/TMemoryStream.h"
 #include "find/TFindBar.h"
 #include "find/TMemoFinder.h"
+#include "pictures/PictureKinds.h"
+#include "platform/TImage.h"
+#include "platform/TValueListEditor.h"
 #include "save/TFileSaver.h"
 #include "platform/textview/TMemo.h"
 #include "platform/textview/TextSegments.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QTabWidget>
@@ -33,7 +41,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <thread>
+#include <typeinfo>
 
 namespace {
 
@@ -88,6 +98,25 @@ protected:
     SetSaveFileChooser({});
     form->Saver().OnFinished = nullptr;
     return ended && *saved;
+  }
+  // Presses Ctrl+S with the dialog answering `path`: the name the dialog was
+  // offered, or nothing when no dialog came; true in `saved` once the file is written.
+  std::optional<QString> PressCtrlS(const std::string& path, bool& saved) {
+    std::optional<QString> offered;
+    SetSaveFileChooser([&](QWidget*, const QString&, const QString& name) {
+      offered = name;
+      return QString::fromStdString(path);
+    });
+    std::optional<bool> ended;
+    form->Saver().OnFinished = [&](bool ok) { ended = ok; };
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    if (offered) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, SaveWaitMs));
+    }
+    SetSaveFileChooser({});
+    form->Saver().OnFinished = nullptr;
+    saved = ended.value_or(false);
+    return offered;
   }
 
   TErrorBoxRecorder boxes;
@@ -288,7 +317,7 @@ TEST_F(FindSaveTest, SavePictureWritesTheBytesAsReceived) {
   });
   std::optional<bool> saved;
   form->Saver().OnFinished = [&](bool ok) { saved = ok; };
-  form->SavePictureAs();
+  form->SaveReplyAs();
   ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, SaveWaitMs));
   SetSaveFileChooser({});
   form->Saver().OnFinished = nullptr;
@@ -297,6 +326,196 @@ TEST_F(FindSaveTest, SavePictureWritesTheBytesAsReceived) {
   EXPECT_EQ(ReadFile(path), gif);
   ::unlink(path.c_str());
   ::rmdir(folder.c_str());
+}
+
+// Ctrl+S writes the last reply's bytes as they came, whichever page is in
+// front: line breaks of every kind, Windows-1252 bytes and a zero byte the
+// pane never shows all reach the file.
+TEST_F(FindSaveTest, CtrlSSavesTheReplyAsItCameOnEitherPage) {
+  struct Row {
+    std::string reply;
+    bool sourceInFront;
+    const char* why;
+  };
+  static constexpr char Mixed[] = "a\rb\nc\r\nd\n\re\x80\x9f\xe9\xff" "\0" "after the zero byte, unseen\r\r\n";
+  const std::string mixed(Mixed, sizeof Mixed - 1);
+  const std::string exif = AsText({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f', 0x00, 0x00});
+  const Row rows[] = {
+      {mixed, true, "text: not the pane's CR LF, nothing cut at the zero byte"},
+      {mixed, false, "the same with the Image page in front"},
+      {SingleFrameGif(), true, "a picture saved from the empty Source page is the picture, not 0 bytes"},
+      {SmallJpeg(), false, "a picture from its own page"},
+      {exif, true, "an Exif JPEG, shown as text, is saved whole"},
+  };
+  const std::string folder = MakeFolder();
+  for (const Row& r : rows) {
+    Deliver(r.reply);
+    form->pageHTML->setCurrentWidget(r.sourceInFront ? form->tabSource : form->tabImage);
+    const std::string path = folder + "/reply";
+    bool saved = false;
+    EXPECT_TRUE(PressCtrlS(path, saved).has_value()) << r.why;
+    EXPECT_TRUE(saved) << r.why;
+    EXPECT_EQ(ReadFile(path), r.reply) << r.why;
+    ::unlink(path.c_str());
+  }
+  EXPECT_TRUE(boxes.Boxes.empty());
+  ::rmdir(folder.c_str());
+}
+
+TEST_F(FindSaveTest, CtrlSBeforeAnyReplyOffersNothing) {
+  const std::string folder = MakeFolder();
+  bool saved = false;
+  for (QWidget* page : {form->tabImage, form->tabSource}) {
+    form->pageHTML->setCurrentWidget(page);
+    EXPECT_FALSE(PressCtrlS(folder + "/reply", saved).has_value());
+  }
+  EXPECT_EQ(EntriesIn(folder), 0u);
+  ::rmdir(folder.c_str());
+}
+
+// The entries of the text pane's and the picture's menus: the reply first,
+// with its key shown, on either page, once there is a reply; the shown text
+// only when the pane shows some.
+TEST_F(FindSaveTest, MenusOfferTheReplyAndTheShownText) {
+  struct TEntry {
+    QString text;
+    bool enabled;
+    QKeySequence keys;
+  };
+  struct Row {
+    std::optional<std::string> reply;
+    std::vector<TEntry> textMenu, pictureMenu;
+    const char* why;
+  };
+  const QKeySequence save(QKeySequence::Save), none;
+  const Row rows[] = {
+      {std::nullopt, {{u"Save reply as\u2026"_qs, false, save}, {u"Save shown text as\u2026"_qs, false, none}},
+       {{u"Save reply as\u2026"_qs, false, save}}, "nothing to save before the first reply"},
+      {"some text", {{u"Save reply as\u2026"_qs, true, save}, {u"Save shown text as\u2026"_qs, true, none}},
+       {{u"Save reply as\u2026"_qs, true, save}}, "a text reply: both"},
+      {SingleFrameGif(), {{u"Save reply as\u2026"_qs, true, save}, {u"Save shown text as\u2026"_qs, false, none}},
+       {{u"Save reply as\u2026"_qs, true, save}}, "a picture: the reply from either page, no text"},
+  };
+  for (const Row& r : rows) {
+    if (r.reply) Deliver(*r.reply);
+    std::vector<TEntry> textMenu, pictureMenu;
+    const auto entriesOf = [](QMenu& menu, std::vector<TEntry>& entries) {
+      for (QAction* action : menu.actions())
+        if (action->text().startsWith(u"Save"_qs)) {
+          entries.push_back({action->text(), action->isEnabled(), action->shortcut()});
+          if (!action->shortcut().isEmpty()) {
+            EXPECT_TRUE(action->isShortcutVisibleInContextMenu()) << action->text().toStdString();
+          }
+        }
+    };
+    {
+      QMenu menu;
+      form->memoHTML->OnContextMenu(menu);
+      entriesOf(menu, textMenu);
+    }
+    // The picture's menu runs its own loop: read and closed from inside it.
+    QTimer::singleShot(0, form.get(), [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        entriesOf(*menu, pictureMenu);
+        menu->close();
+      }
+    });
+    form->pageHTML->setCurrentWidget(form->tabImage);
+    emit form->imgImage->customContextMenuRequested(QPoint(1, 1));
+    ASSERT_EQ(textMenu.size(), r.textMenu.size()) << r.why;
+    ASSERT_EQ(pictureMenu.size(), r.pictureMenu.size()) << r.why;
+    for (std::size_t i = 0; i < r.textMenu.size(); ++i) {
+      EXPECT_EQ(textMenu[i].text, r.textMenu[i].text) << r.why;
+      EXPECT_EQ(textMenu[i].enabled, r.textMenu[i].enabled) << r.why << ": " << r.textMenu[i].text.toStdString();
+      EXPECT_EQ(textMenu[i].keys, r.textMenu[i].keys) << r.why;
+    }
+    for (std::size_t i = 0; i < r.pictureMenu.size(); ++i) {
+      EXPECT_EQ(pictureMenu[i].text, r.pictureMenu[i].text) << r.why;
+      EXPECT_EQ(pictureMenu[i].enabled, r.pictureMenu[i].enabled) << r.why;
+      EXPECT_EQ(pictureMenu[i].keys, r.pictureMenu[i].keys) << r.why;
+    }
+  }
+}
+
+// Every row of the signature table, through each part that reads it: the
+// reply presentation picks that row's reader, and the save offers that
+// row's ending. The fixtures must cover every row.
+TEST_F(FindSaveTest, EverySignatureRowPicksItsReaderAndItsName) {
+  const std::string fixtures[] = {SingleFrameGif(), SmallJpeg(), AlphaPng()};
+  std::set<const TPictureKind*> covered;
+  const std::string folder = MakeFolder();
+  for (const std::string& bytes : fixtures) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const TPictureKind* kind = PictureKindOf({first, bytes.size()});
+    ASSERT_NE(kind, nullptr);
+    covered.insert(kind);
+    const std::string ending(kind->Extension);
+    Deliver(bytes);
+    EXPECT_EQ(form->pageHTML->currentWidget(), form->tabImage) << ending;
+    ASSERT_NE(form->imgImage->Picture().Graphic(), nullptr) << ending;
+    const std::unique_ptr<TGraphic> reader = kind->CreateReader();
+    EXPECT_EQ(typeid(*form->imgImage->Picture().Graphic()), typeid(*reader)) << ending;
+    bool saved = false;
+    EXPECT_EQ(QFileInfo(PressCtrlS(folder + "/picture", saved).value_or(QString())).fileName().toStdString(),
+              "reply." + ending);
+    EXPECT_TRUE(saved) << ending;
+    ::unlink((folder + "/picture").c_str());
+  }
+  EXPECT_EQ(covered.size(), PictureKinds.size()) << "a row of the table has no fixture here";
+  // One byte short of each signature is text, and named as text.
+  for (const TPictureKind& kind : PictureKinds) {
+    Deliver(std::string(kind.Signature.substr(0, kind.Signature.size() - 1)));
+    EXPECT_EQ(form->pageHTML->currentWidget(), form->tabSource) << kind.Extension;
+    bool saved = false;
+    EXPECT_EQ(QFileInfo(PressCtrlS(folder + "/short", saved).value_or(QString())).fileName().toStdString(), "reply.txt")
+        << kind.Extension;
+    ::unlink((folder + "/short").c_str());
+  }
+  ::rmdir(folder.c_str());
+}
+
+// Through a real post: the name comes from the URL the reply came from, a
+// picture's with its own ending, and the dialog opens where the last save
+// went.
+TEST_F(FindSaveTest, TheDialogOffersTheUrlsNameInTheLastSavesFolder) {
+  struct Row {
+    std::string path, body, offered;
+    bool inLastFolder;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"/files/report.pdf?v=2", std::string("%PDF-1.4\n\0\x01", 12), "report.pdf", false,
+       "the first save: the URL's name, where the program started"},
+      {"/files/report.pdf", "again", "report.pdf", true, "the next opens where the first went"},
+      {"/img/photo.php", AlphaPng(), "photo.png", true, "a picture named as another kind gets its ending"},
+  };
+  TScriptedServer server;
+  form->vledtParam->AppendLine("a=1");
+  const std::string folder = MakeFolder();
+  for (const Row& r : rows) {
+    server.Reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body);
+    const std::size_t before = server.Requests().size();
+    form->edtURL->setText(QString::fromStdString(server.Url(r.path)));
+    form->btnGet->click();
+    ASSERT_TRUE(server.WaitForRequests(before + 1, std::chrono::milliseconds(SaveWaitMs))) << r.why;
+    bool saved = false;
+    std::optional<QString> offered;
+    // The reply shows once the worker has delivered it; Ctrl+S offers nothing before.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      const QWidget* front = form->pageHTML->currentWidget();
+      return front == form->tabImage ? form->imgImage->Picture().Graphic() != nullptr
+                                     : form->memoHTML->Text().find(r.body.substr(0, 4)) == 0;
+    }, SaveWaitMs)) << r.why;
+    offered = PressCtrlS(folder + "/" + r.offered, saved);
+    ASSERT_TRUE(offered.has_value()) << r.why;
+    const std::string wanted = r.inLastFolder ? folder + "/" + r.offered : r.offered;
+    EXPECT_EQ(offered->toStdString(), wanted) << r.why;
+    EXPECT_TRUE(saved) << r.why;
+    EXPECT_EQ(ReadFile(folder + "/" + r.offered), r.body) << r.why;
+  }
+  for (const char* name : {"report.pdf", "photo.png"}) ::unlink((folder + "/" + name).c_str());
+  ::rmdir(folder.c_str());
+  EXPECT_TRUE(boxes.Boxes.empty());
 }
 
 bool ShowsColour(QWidget* widget, QColor colour) {

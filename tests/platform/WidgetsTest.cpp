@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QScreen>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -75,6 +77,38 @@ TEST(ErrorBoxLayout, WrapsCutsAndKeepsTheTextPlain) {
                 QString(r.text).remove(QRegularExpression("[\r\n ]")))
           << r.why << ": nothing left out";
     }
+  }
+}
+
+// Whatever its message, a box is wide enough for its title bar: the whole
+// caption in a bold face, the window's icon and three buttons, each about a
+// line and a half square. Its width never passes the screen.
+TEST(ErrorBoxLayout, EveryBoxIsAsWideAsItsTitleBarNeeds) {
+  struct Row {
+    QString caption, text;
+    const char* why;
+  };
+  const QString longWord(5000, QLatin1Char('x'));
+  const Row rows[] = {
+      {"Project2", QString::fromUtf8("JPEG エラー #51."), "the damaged JPEG's box: a short message under a longer title"},
+      {"Project2", ".", "a message of one character"},
+      {"Project2", QString::fromStdString(ErrorBoxText("")), "a failure without a message gets the fixed text"},
+      {"Project2", "Socket Error # 10061\r\nConnection refused.", "two short lines"},
+      {"Project2", longWord, "an endless word: as wide as the screen allows, no wider"},
+      {"P", "x", "a one-letter title still leaves room for the icon and the buttons"},
+      {QString::fromUtf8("プロジェクト２ 長い題名の窓"), "x", "a wide title in another script"},
+  };
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QFontMetrics title(bold);
+  const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+  for (const Row& r : rows) {
+    const std::unique_ptr<QDialog> box = MakeErrorBox(nullptr, r.caption, r.text);
+    box->adjustSize();
+    const int needed = title.horizontalAdvance(r.caption) + 4 * title.height() * 3 / 2;
+    EXPECT_GE(box->width(), std::min(needed, screenWidth)) << r.why << ": " << box->width() << " px";
+    EXPECT_GE(box->width(), std::min(ErrorBoxTitleWidth(r.caption), screenWidth)) << r.why;
+    EXPECT_LE(box->width(), screenWidth) << r.why;
   }
 }
 

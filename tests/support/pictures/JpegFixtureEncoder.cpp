@@ -21,6 +21,8 @@ Bytes Encode(const Recipe& recipe) {
   info.in_color_space = recipe.Components == 1 ? JCS_GRAYSCALE : recipe.Components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, recipe.Quality, TRUE);
+  if (recipe.OptimizeCoding) info.optimize_coding = TRUE;
+  if (recipe.JfifHeader) info.write_JFIF_header = TRUE;
   if (recipe.Progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(recipe.Width) * static_cast<std::size_t>(recipe.Components));

@@ -18,6 +18,11 @@ inline constexpr int AlphaPngWidth = 4;
 inline constexpr int AlphaPngHeight = 3;
 inline constexpr int HalfAlpha = 128;
 
+// A width x height RGB PNG of black and white pixels in a checkerboard,
+// black at (0, 0): scaled down with smoothing it turns grey, without it
+// stays black and white.
+std::string CheckerPng(int width, int height);
+
 // A 16 x 16 colour JPEG (JFIF: starts FF D8 FF E0).
 std::string SmallJpeg();
 // A width x height JPEG whose scan data holds a reserved marker `numerator`

@@ -16,7 +16,13 @@ struct Recipe {
   int Components = 3;  // 1 grey, 3 RGB, 4 CMYK (stored inverted, as Adobe does)
   bool Progressive = false;
   int Quality = 90;
-  // Sample c of pixel (x, y); the default is a smooth gradient.
+  // Huffman tables made for the picture, as a camera's encoder does.
+  bool OptimizeCoding = false;
+  // A JFIF APP0 even beside the Adobe marker of a CMYK picture, which the
+  // window needs to take it for a picture.
+  bool JfifHeader = false;
+  // Sample c of pixel (x, y), asked for row by row, pixel by pixel, sample
+  // by sample; the default is a smooth gradient.
   std::function<std::uint8_t(int x, int y, int c)> Sample = [](int x, int y, int c) {
     return static_cast<std::uint8_t>((x * 7 + y * 3 + c * 50) & 0xFF);
   };

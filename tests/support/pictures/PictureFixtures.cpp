@@ -1,8 +1,8 @@
 #include "PictureFixtures.h"
 
-#include "gif/GifRecipe.h"
-#include "jpeg/JpegFixtureEncoder.h"
-#include "png/PngFixtureWriter.h"
+#include "GifRecipe.h"
+#include "JpegFixtureEncoder.h"
+#include "PngFixtureWriter.h"
 
 namespace picture_fixtures {
 
@@ -13,6 +13,16 @@ std::string AlphaPng() {
   const Bytes top = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0xFF, HalfAlpha, 0xFF, 0xFF, 0xFF, 0xFF};
   const Bytes black = {0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF};
   return AsText(File({Ihdr(AlphaPngWidth, AlphaPngHeight, 8, 6), Idat({top, black, black}), Iend()}));
+}
+
+std::string CheckerPng(int width, int height) {
+  using namespace png_fixture;
+  std::vector<Bytes> rows(static_cast<std::size_t>(height), Bytes(static_cast<std::size_t>(width) * 3));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)
+        rows[std::size_t(y)][std::size_t(x) * 3 + std::size_t(c)] = (x + y) % 2 ? 0xFF : 0x00;
+  return AsText(File({Ihdr(std::uint32_t(width), std::uint32_t(height), 8, 2), Idat(rows), Iend()}));
 }
 
 std::string SmallJpeg() { return AsText(jpeg_fixture::Encode({.Width = 16, .Height = 16})); }
