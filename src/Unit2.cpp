@@ -4,6 +4,7 @@
 #include "TPictureMenu.h"
 #include "pictures/PictureKinds.h"
 #include "platform/AccessibleWindow.h"
+#include "platform/PageAdvice.h"
 #include "platform/TFocusCueStyle.h"
 #include "platform/TGraphic.h"
 #include "platform/TImage.h"
@@ -209,7 +210,7 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
 
   if (pictureShown) {
     // The picture shares the same block, so a large reply is held once.
-    FReplyBytes = reply;
+    KeepReplyBytes(reply);
     FReplyURL = FPostedURL;
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
@@ -217,13 +218,19 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   }
   imgImage->Picture().Assign(nullptr);
   // Until the pane has taken the text there is no reply to save.
-  FReplyBytes = TSharedBytes();
+  KeepReplyBytes(TSharedBytes());
   // The pane keeps the reply's block itself when its bytes need no change
   // (no CR), as the picture does; otherwise it makes its own form once.
   memoHTML->SetText(reply);
-  FReplyBytes = reply;
+  KeepReplyBytes(reply);
   FReplyURL = FPostedURL;
   SetActivePage(*pageHTML, tabSource);
+}
+
+void TForm1::KeepReplyBytes(const TSharedBytes& reply) {
+  FReplyCollapse.reset();
+  FReplyBytes = reply;
+  FReplyCollapse = PageAdvice::CollapseWhileHeld(std::make_shared<const TSharedBytes>(reply), reply.Data(), reply.Size());
 }
 
 void TForm1::FindInText() {

@@ -192,4 +192,10 @@ void TCollapseToHugePages::Run(std::shared_ptr<const void> keep, std::uintptr_t 
   FWake.notify_all();
 }
 
+std::unique_ptr<TCollapseToHugePages> CollapseWhileHeld(std::shared_ptr<const void> keep, const void* block,
+                                                        std::size_t bytes) {
+  if (bytes < TCollapseToHugePages::FromBytes || !WantsCollapse()) return nullptr;
+  return std::make_unique<TCollapseToHugePages>(std::move(keep), block, bytes);
+}
+
 }  // namespace PageAdvice

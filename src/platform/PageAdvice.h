@@ -109,4 +109,9 @@ private:
   std::thread FThread;
 };
 
+// A collapse of [block, block + bytes) for as long as the result lives, or
+// none for a block under TCollapseToHugePages::FromBytes or without advice.
+std::unique_ptr<TCollapseToHugePages> CollapseWhileHeld(std::shared_ptr<const void> keep, const void* block,
+                                                        std::size_t bytes);
+
 }  // namespace PageAdvice

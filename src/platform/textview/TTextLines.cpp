@@ -129,9 +129,8 @@ void TTextLines::Take(std::shared_ptr<const char[]> data, std::size_t size, bool
   FSize = FCapacity = size;
   FBreaksBeforeBlock = std::move(breaks);
   FGeneration = ++LastGeneration;
-  if (size >= PageAdvice::TCollapseToHugePages::FromBytes && PageAdvice::WantsCollapse())
-    FCollapse = std::make_unique<PageAdvice::TCollapseToHugePages>(std::shared_ptr<const void>(FData, FData.get()),
-                                                                   FData.get(), size);
+  // Shared bytes are their owner's to collapse; a copy is the text's own.
+  if (!shared) FCollapse = PageAdvice::CollapseWhileHeld(std::shared_ptr<const void>(FData, FData.get()), FData.get(), size);
 }
 
 bool TTextLines::Assign(const char* bytes, std::size_t count) {

@@ -9,9 +9,10 @@
 // gigabyte is then indexed, never copied. The index counts line breaks per block of BlockBytes, so it
 // costs a few bytes per block whatever the lines look like, and any line
 // start or end is found by a binary search plus a scan of one block.
-// A text of many megabytes is collapsed into huge pages while it is held
+// A copy of many megabytes is collapsed into huge pages while it is held
 // (PageAdvice::TCollapseToHugePages), so that the next reply, or the end of
-// the program, frees it in a few milliseconds. Knows nothing of Qt.
+// the program, frees it in a few milliseconds; shared bytes are left to
+// their owner. Knows nothing of Qt.
 
 #include "platform/TSharedBytes.h"
 
@@ -79,7 +80,7 @@ private:
   std::uint64_t FGeneration = 0;
   // [b]: line breaks in the bytes before block b; one more entry than blocks.
   std::vector<std::uint64_t> FBreaksBeforeBlock{0};
-  // A large text is collapsed into huge pages while it is shown, so that it
+  // A large copy is collapsed into huge pages while it is shown, so that it
   // frees quickly when it goes. Last, so that it stops before the text goes.
   std::unique_ptr<PageAdvice::TCollapseToHugePages> FCollapse;
 };
