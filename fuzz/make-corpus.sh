@@ -63,3 +63,13 @@ cmake --build "$build" --target jpeg_seeds >/dev/null
 seed cookies credentials-401 'alice:secret@srv\nWWW-Authenticate: Basic realm="x"\nSet-Cookie: s=1; Max-Age=60'
 seed cookies expires-and-max-age 'srv.example\nSet-Cookie: a=1; Expires=Sun, 06 Nov 1994 08:49:37 GMT\nSet-Cookie: b=2; Max-Age=99999999999999999999; Path=/app\nSet-Cookie2: c=3; Domain=.example'
 seed reply two-on-one-connection 'HTTP/1.0 302 Moved\r\nLocation: /b\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nabHTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nxyz'
+
+# Shown text: six bytes of choices (ShownTextFuzzer.cpp: filler, needle
+# slice and case, the range searched), then the text.
+seed shown_text windows-1252-quote '\x00\x50\x90\x00\xff\x80first\ncaf\xe9 au lait, \xabquoted\xbb\n'
+seed shown_text degree-sign '\x00\x10\xa0\x00\xff\x40it is 20\xb0C today'
+seed shown_text utf8-mixed '\x10\x70\x60\x10\xe0\x90Gr\xc3\xbc\xc3\x9fe \xe2\x82\xac \xf0\x9f\x98\x80 K\xc3\xb6ln \xe2\x80\x99'
+seed shown_text cut-sequences '\x20\x35\x20\x00\xff\x80\xe2\x82 a \xf0\x9f\x98 b \xc3 \xed\xa0\x80 \xc0\xaf \xf4\x90\x80\x80 \xe0\x80\x80'
+seed shown_text letter-case '\x10\xa3\x00\x00\xff\x20Stra\xc3\x9fe STRASSE \xe2\x84\xaa kelvin K \xc5\xbf long s'
+seed shown_text at-a-piece-edge '\x09\x52\x00\x00\xff\x80\xab\xb0\xe9\xc3\xa9\xe2\x82\xac\x80\x9f'
+seed shown_text line-breaks '\x00\x40\x40\x00\xff\x80a\r\nb\rc\n\rd\r\r\n\xab\x00hidden'

@@ -125,6 +125,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { SaveReplyAs(); });
   memoHTML->OnContextMenu = [this](QMenu& menu) {
     menu.addSeparator();
+    FFinder->AddMenuEntries(menu);
+    menu.addSeparator();
     AddSaveReplyEntry(menu, !FReplyBytes.Empty(), [this] { SaveReplyAs(); });
     QAction* save = menu.addAction(QString::fromUtf8(SaveShownTextCaption), this, [this] { SaveTextAs(); });
     save->setEnabled(memoHTML->Lines().Size() != 0);

@@ -9,8 +9,11 @@
 //  - through the window: the reply delivered, Ctrl+F, the word typed a key
 //    at a time and Enter, with the longest a key kept the window.
 // grep writes its count to a file: with its output on /dev/null GNU grep stops at the first match.
-// Usage: find_save_bench [--window] [MiB ...]  (--window: the window's part alone, as on a desktop)
+// With --paste: a Cyrillic word at the end of a reply of Cyrillic lines,
+// pasted in capitals, to the match on the clipboard.
+// Usage: find_save_bench [--window | --paste] [MiB ...]  (--window: the window's part alone, as on a desktop)
 //   (default 64 1024); files go to $TMPDIR or /tmp.
+#include "BestOf.h"
 #include "Unit2.h"
 #include "platform/TApplication.h"
 #include "platform/TMemoryStream.h"
@@ -35,10 +38,13 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using best_of::Best;
+using best_of::Clock;
+using best_of::Ms;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr char EndWord[] = "zyzzogeton";
 constexpr char CommonWord[] = "ipsum";
@@ -46,24 +52,22 @@ constexpr char AbsentWord[] = "qqqxqqq";
 constexpr char StartWord[] = "aardvark";
 // Keeps a result the optimiser would otherwise drop with the search.
 volatile std::uintptr_t Sink = 0;
-constexpr int Repeats = 3;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// The words a reply's lines are made of, and the one only at its end.
+struct TReplyWords {
+  std::vector<const char*> Words;
+  const char* Last;
+};
+const TReplyWords LatinWords{{"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit", "sed",
+                              "do", "eiusmod", "tempor", "incididunt", "ut", "labore"},
+                             EndWord};
+// A Cyrillic word with no ASCII byte in it, pasted as typed in capitals.
+const TReplyWords CyrillicWords{{"мир", "привет", "текст", "поиск", "строка", "слово", "быстро", "город", "дом",
+                                 "вода", "земля", "небо", "солнце", "время", "человек"},
+                                "достопримечательность"};
+constexpr char CyrillicPasted[] = "ДОСТОПРИМЕЧАТЕЛЬНОСТЬ";
 
-// The best of a few runs, in milliseconds.
-double Best(const std::function<void()>& run) {
-  double best = 1e300;
-  for (int i = 0; i < Repeats; ++i) {
-    const auto start = Clock::now();
-    run();
-    best = std::min(best, Ms(Clock::now() - start));
-  }
-  return best;
-}
-
-std::string MakeReply(std::size_t bytes) {
-  static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
-                                      "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore"};
+std::string MakeReply(std::size_t bytes, const TReplyWords& words = LatinWords) {
   std::string text = std::string(StartWord) + "\r\n";
   text.reserve(bytes + 100);
   std::uint32_t state = 1;
@@ -72,14 +76,17 @@ std::string MakeReply(std::size_t bytes) {
     line.clear();
     while (line.size() < 78) {
       state = state * 1103515245u + 12345u;
-      line += words[(state >> 16) % 15];
+      line += words.Words[(state >> 16) % words.Words.size()];
       line += ' ';
     }
-    line.resize(78);
+    // Cut at 78 bytes, or before, where a character would be split.
+    std::size_t cut = 78;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line.resize(cut);
     text += line;
     text += "\r\n";
   }
-  text += EndWord;
+  text += words.Last;
   return text;
 }
 
@@ -90,9 +97,14 @@ double Shell(const std::string& command) {
 }
 
 void RunWindow(const std::string& reply, std::size_t size, int argc, char** argv);
+void RunPaste(std::size_t bytes, int argc, char** argv);
 
-void RunSize(std::size_t mib, bool windowOnly, int argc, char** argv) {
+void RunSize(std::size_t mib, bool windowOnly, bool pasteOnly, int argc, char** argv) {
   const std::size_t bytes = mib * MiB;
+  if (pasteOnly) {
+    RunPaste(bytes, argc, argv);
+    return;
+  }
   const std::string folder = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
   const std::string reply = MakeReply(bytes);
   TTextLines lines;
@@ -174,6 +186,8 @@ void RunWindow(const std::string& reply, std::size_t size, int argc, char** argv
   key([&] { QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier); });
   for (const char* c = EndWord; *c; ++c) key([&] { QTest::keyClick(form.FindBar()->Field(), *c); });
   key([&] { QTest::keyClick(form.FindBar()->Field(), Qt::Key_Return); });
+  // A long search goes on off the interface thread; the time is to its end.
+  if (!QTest::qWaitFor([&] { return !form.Finder().Searching(); }, 60000)) std::printf("window: search not done in 60 s\n");
   const double typed = Ms(Clock::now() - openStart);
   const bool atEnd = form.memoHTML->SelectionEnd() == size;
   std::printf("window: Ctrl+F, \"%s\" typed, Enter: %.1f ms in all, longest key %.1f ms, %s\n", EndWord, typed,
@@ -193,25 +207,62 @@ void RunWindow(const std::string& reply, std::size_t size, int argc, char** argv
               QApplication::clipboard()->text().toStdString().c_str());
 }
 
+// As the user who found it slow: a reply of Cyrillic lines, the word at its
+// very end pasted into the find bar in capitals (case ignored), and the
+// match copied; timed from the paste to the match on the clipboard.
+void RunPaste(std::size_t bytes, int argc, char** argv) {
+  TApplication application(argc, argv);
+  TForm1 form;
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) std::printf("window: not exposed\n");
+  {
+    const std::string reply = MakeReply(bytes, CyrillicWords);
+    TMemoryStream stream;
+    stream.Write(reply.data(), reply.size());
+    stream.SetPosition(0);
+    form.HandleReply(nullptr, stream);
+    std::printf("== %zu MiB of Cyrillic lines\n", bytes / MiB);
+  }
+  QApplication::processEvents();
+  QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+  QApplication::processEvents();
+  QApplication::clipboard()->clear();
+  const auto start = Clock::now();
+  form.FindBar()->Field()->setText(QString::fromUtf8(CyrillicPasted));
+  const double pasteHeld = Ms(Clock::now() - start);
+  if (!QTest::qWaitFor([&] { return !form.Finder().Searching(); }, 60000)) std::printf("window: search not done in 60 s\n");
+  QTest::keyClick(form.FindBar()->Field(), Qt::Key_Escape);
+  QApplication::processEvents();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+  QApplication::processEvents();
+  const double total = Ms(Clock::now() - start);
+  std::printf("window: \"%s\" pasted, case ignored, to the match on the clipboard: %.1f ms (the paste held the window %.1f ms); clipboard %s\n",
+              CyrillicPasted, total, pasteHeld,
+              QApplication::clipboard()->text() == QString::fromUtf8(CyrillicWords.Last) ? "holds the word" : "WRONG");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::size_t> sizes;
-  bool windowOnly = false;
+  bool windowOnly = false, pasteOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--window") == 0)
       windowOnly = true;
+    else if (std::strcmp(argv[i], "--paste") == 0)
+      pasteOnly = true;
     else
       sizes.push_back(std::strtoull(argv[i], nullptr, 10));
   }
   if (sizes.empty()) sizes = {64, 1024};
   // One size per process, so each starts from a clean heap and its own application object.
   if (sizes.size() == 1) {
-    RunSize(sizes[0], windowOnly, argc, argv);
+    RunSize(sizes[0], windowOnly, pasteOnly, argc, argv);
     return 0;
   }
   for (std::size_t mib : sizes) {
-    const std::string command = std::string(argv[0]) + (windowOnly ? " --window " : " ") + std::to_string(mib);
+    const std::string command = std::string(argv[0]) + (windowOnly ? " --window " : " ") +
+                                (pasteOnly ? " --paste " : " ") + std::to_string(mib);
     if (std::system(command.c_str()) != 0) return 1;
   }
   return 0;

@@ -6,6 +6,7 @@
 // asks to close. The field turns a soft red while told there is no match. A
 // screen reader hears the count whenever it changes.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -17,7 +18,8 @@ class QLineEdit;
 class TFindBar : public QWidget {
 public:
   static constexpr char FieldName[] = "Find";
-  static constexpr char MatchCaseCaption[] = "Match case";
+  static constexpr char MatchCaseCaption[] = "&Match case";  // Alt+M
+  static constexpr char MatchCaseName[] = "Match case";
   static constexpr char CountName[] = "Matches";
 
   explicit TFindBar(QWidget* parent = nullptr);
@@ -31,6 +33,11 @@ public:
   bool MatchCase() const;
   void FocusField();
   void SetStatus(const QString& text, bool noMatch);
+  // Gives the count the width of the widest of these texts, or a share of
+  // the bar if that is less, so that the field keeps its width whatever the
+  // count reads; a status longer than that is cut short, whole in its tip
+  // and in the name a screen reader reads.
+  void ReserveStatusRoom(const QStringList& widest);
   QString Status() const;
 
   QLineEdit* Field() const { return FField; }
@@ -39,8 +46,16 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void FitStatusRoom();
+  void ShowStatus();
+  int CountFrame() const;
+
+  QStringList FWidestStatus;
+  QString FStatus;
   QLineEdit* FField;
   QCheckBox* FMatchCase;
   QLabel* FCount;

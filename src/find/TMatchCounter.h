@@ -11,15 +11,12 @@
 // change under it; CancelAndWait() returns once no count reads them.
 
 #include "find/ShownTextSearch.h"
-
+#include "find/TLatestJobThread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class TMatchCounter {
 public:
@@ -50,27 +47,12 @@ public:
   };
 
   // Gives up the count under way, if any, without waiting for it.
-  void Cancel();
+  void Cancel() { FJobs.Cancel(); }
   // The same, and returns once no count reads the text.
-  void CancelAndWait();
+  void CancelAndWait() { FJobs.CancelAndWait(); }
 
 private:
-  void Run();
-
-  TCounted FOnCounted;
-
-  // The request's number: a count polls it and stops once it changes.
-  std::atomic<std::uint64_t> FWanted{0};
+  const TCounted FOnCounted;
   std::atomic<int> FHolds{0};
-  // The rest is guarded by FLock.
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  std::shared_ptr<const char[]> FData;
-  std::size_t FSize = 0;
-  std::size_t FSplit = 0;
-  std::shared_ptr<const TShownTextNeedle> FNeedle;
-  std::uint64_t FPending = 0;  // the request not yet taken, 0 for none
-  bool FCounting = false;
-  bool FQuit = false;
-  std::thread FThread;  // last: starts once the fields above are made
+  TLatestJobThread FJobs;  // last: its thread reads the fields above
 };

@@ -3,6 +3,11 @@
 #include "platform/textview/TMemo.h"
 #include "find/TFindBar.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QStringList>
+
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -11,6 +16,10 @@ namespace {
 // takes longer goes on on the counter's thread.
 constexpr std::size_t CountAtOnceBytes = std::size_t{8} << 20;
 constexpr std::chrono::milliseconds CountAtOnceTime{30};
+// A text up to this size is searched at once; in a larger one, this much
+// from the start point (a few milliseconds at memory speed), and the rest,
+// where that held no match, on the searcher's thread.
+constexpr std::size_t SearchAtOnceBytes = std::size_t{32} << 20;
 // Marks drawn for one screen at most; a text of matches ("aaaa" for "aa")
 // has one for each character.
 constexpr std::size_t MaxMarksInView = 8192;
@@ -18,14 +27,16 @@ constexpr std::size_t MaxMarksInView = 8192;
 }  // namespace
 
 TMemoFinder::TMemoFinder(TMemo& memo, TFindBar& bar)
-    : FMemo(memo), FBar(bar), FCounter([this](std::uint64_t request, const TMatchCount& count) {
-        Counted(request, count);
-      }) {
+    : FMemo(memo),
+      FBar(bar),
+      FCounter([this](std::uint64_t request, const TMatchCount& count) { Counted(request, count); }),
+      FSearcher([this](std::uint64_t request, const TMatchSearcher::TFound& found) { Searched(request, found); }) {
   FBar.hide();
   FBar.OnNeedleChanged = [this] { NeedleChanged(); };
   FBar.OnMove = [this](bool forward) { Move(forward); };
   FBar.OnClose = [this] { Close(); };
   FMemo.OnTextChanged = [this] { TextChanged(); };
+  ReserveStatusRoom();
 }
 
 TMemoFinder::~TMemoFinder() {
@@ -48,6 +59,7 @@ void TMemoFinder::Open() {
 }
 
 void TMemoFinder::Close() {
+  CancelSearch();
   FCounter.Cancel();
   FCountRequest = 0;
   FMemo.SetMarks(nullptr);
@@ -65,6 +77,7 @@ void TMemoFinder::NeedleChanged() {
   FIndex.reset();
   FCounter.Cancel();
   FCountRequest = 0;
+  CancelSearch();
   if (FNeedle->Empty()) {
     FCurrent.reset();
     FWrapped = 0;
@@ -73,19 +86,6 @@ void TMemoFinder::NeedleChanged() {
     return;
   }
   const TMatchCounter::THold hold(FCounter);
-  // From the current match, so that a longer needle stays on it; else from the caret.
-  const std::size_t origin = FCurrent ? FCurrent->Start : FMemo.SelectionStart();
-  std::optional<TTextMatch> found = FirstIn(origin, Size());
-  int wrapped = 0;
-  if (!found && origin > 0) {
-    found = FirstIn(0, origin);
-    wrapped = found ? 1 : 0;
-  }
-  // The first match is known as such where nothing before it needs a long look.
-  if (found && !wrapped && origin <= CountAtOnceBytes &&
-      FirstIn(0, std::min(found->Start, origin)) == std::nullopt)
-    FIndex = 1;
-  if (found && wrapped) FIndex = 1;
   const auto needle = FNeedle;
   FMemo.SetMarks([this, needle](std::size_t from, std::size_t to) {
     std::vector<std::pair<std::size_t, std::size_t>> marks;
@@ -93,8 +93,78 @@ void TMemoFinder::NeedleChanged() {
       marks.emplace_back(m.Start, m.End);
     return marks;
   });
+  // From the current match, so that a longer needle stays on it; else from the caret.
+  const std::size_t origin = FCurrent ? FCurrent->Start : FMemo.SelectionStart();
+  std::optional<TTextMatch> found;
+  int wrapped = 0;
+  if (SearchOffThreadIfLong(true, origin, Size(), 0, origin, found, wrapped)) {
+    FSearchFor = {false, true, false, origin};
+    ShowStatus();
+    return;
+  }
+  FoundForNeedle(found, wrapped, origin);
+}
+
+void TMemoFinder::FoundForNeedle(std::optional<TTextMatch> found, int wrapped, std::size_t origin) {
+  // The first match is known as such where nothing before it needs a long look.
+  if (found && !wrapped && origin <= CountAtOnceBytes &&
+      FirstIn(0, std::min(found->Start, origin)) == std::nullopt)
+    FIndex = 1;
+  if (found && wrapped) FIndex = 1;
   Show(found, wrapped);
   StartCount();
+}
+
+bool TMemoFinder::SearchOffThreadIfLong(bool forward, std::size_t from, std::size_t to, std::size_t wrapFrom,
+                                        std::size_t wrapTo, std::optional<TTextMatch>& found, int& wrapped) {
+  const auto search = [&](std::size_t low, std::size_t high) { return forward ? FirstIn(low, high) : LastIn(low, high); };
+  wrapped = 0;
+  if (Size() <= SearchAtOnceBytes) {
+    found = search(from, to);
+    if (!found && wrapFrom < wrapTo) {
+      found = search(wrapFrom, wrapTo);
+      wrapped = found ? (forward ? 1 : -1) : 0;
+    }
+    return false;
+  }
+  // The part next to the start point: forward from `from`, backward from `to`.
+  const bool nearAll = to - from <= SearchAtOnceBytes;
+  const std::size_t nearFrom = forward || nearAll ? from : to - SearchAtOnceBytes;
+  const std::size_t nearTo = !forward || nearAll ? to : from + SearchAtOnceBytes;
+  found = search(nearFrom, nearTo);
+  if (found || (nearAll && wrapFrom >= wrapTo)) return false;
+  TMatchSearcher::TRequest request;
+  request.Data = FMemo.Lines().SharedData();
+  request.Size = Size();
+  request.Needle = FNeedle;
+  request.Forward = forward;
+  request.From = nearAll ? from : (forward ? nearTo : from);
+  request.To = nearAll ? from : (forward ? to : nearFrom);
+  request.WrapFrom = wrapFrom;
+  request.WrapTo = wrapTo;
+  FSearchRequest = FSearcher.Start(std::move(request));
+  return true;
+}
+
+void TMemoFinder::Searched(std::uint64_t request, const TMatchSearcher::TFound& found) {
+  if (request != FSearchRequest) return;
+  FSearchRequest = 0;
+  const int wrapped = found.Wrapped ? (FSearchFor.Forward ? 1 : -1) : 0;
+  if (FSearchFor.Move)
+    FoundForMove(found.Match, wrapped, FSearchFor.Forward, FSearchFor.HadCurrent);
+  else
+    FoundForNeedle(found.Match, wrapped, FSearchFor.Origin);
+  if (FMoveAsked) {
+    const bool forward = *FMoveAsked;
+    FMoveAsked.reset();
+    Move(forward);
+  }
+}
+
+void TMemoFinder::CancelSearch() {
+  FSearcher.Cancel();
+  FSearchRequest = 0;
+  FMoveAsked.reset();
 }
 
 void TMemoFinder::NoMatchIn(std::size_t from, std::size_t to) {
@@ -137,6 +207,11 @@ std::optional<TTextMatch> TMemoFinder::LastIn(std::size_t from, std::size_t to) 
 
 void TMemoFinder::Move(bool forward) {
   if (!FNeedle || FNeedle->Empty()) return;
+  // Made once the search under way has found where to move from.
+  if (FSearchRequest != 0) {
+    FMoveAsked = forward;
+    return;
+  }
   // A selection the user made elsewhere since is where the search goes on from.
   if (FCurrent && (FMemo.SelectionStart() != FCurrent->Start || FMemo.SelectionEnd() != FCurrent->End)) {
     FCurrent.reset();
@@ -148,22 +223,24 @@ void TMemoFinder::Move(bool forward) {
   std::optional<TTextMatch> found;
   int wrapped = 0;
   const TMatchCounter::THold hold(FCounter);
+  bool offThread = false;
   if (forward) {
     const std::size_t from = FCurrent ? FCurrent->Start + 1 : FMemo.SelectionStart();
-    found = FirstIn(from, size);
-    if (!found && from > 0) {
-      found = FirstIn(0, from);
-      wrapped = found ? 1 : 0;
-    }
+    offThread = SearchOffThreadIfLong(true, from, size, 0, from, found, wrapped);
   } else {
     const std::size_t before = FCurrent ? FCurrent->Start : FMemo.SelectionStart();
-    found = LastIn(0, before);
-    if (!found) {
-      found = LastIn(before, size);
-      wrapped = found ? -1 : 0;
-    }
+    offThread = SearchOffThreadIfLong(false, 0, before, before, size, found, wrapped);
   }
   const bool hadCurrent = FCurrent.has_value();
+  if (offThread) {
+    FSearchFor = {true, forward, hadCurrent, 0};
+    ShowStatus();
+    return;
+  }
+  FoundForMove(found, wrapped, forward, hadCurrent);
+}
+
+void TMemoFinder::FoundForMove(std::optional<TTextMatch> found, int wrapped, bool forward, bool hadCurrent) {
   if (found && hadCurrent) {
     if (wrapped == 1) {
       FIndex = 1;
@@ -198,16 +275,43 @@ void TMemoFinder::ShowStatus() {
     FBar.SetStatus(QString(), false);
     return;
   }
+  if (FSearchRequest != 0) {
+    FBar.SetStatus(QString::fromUtf8(SearchingText), false);
+    return;
+  }
   if (!FCurrent) {
     FBar.SetStatus(QString::fromLatin1(NoMatchText), true);
     return;
   }
   const QString index = FIndex ? QString::number(*FIndex) : QString::fromLatin1(UnknownIndex);
-  QString text = FTotal ? QString::fromLatin1(CountText).arg(index).arg(*FTotal)
-                        : QString::fromUtf8(CountingText).arg(index);
-  if (FWrapped == 1) text = QString::fromLatin1(WrappedToStartText).arg(text);
-  if (FWrapped == -1) text = QString::fromLatin1(WrappedToEndText).arg(text);
-  FBar.SetStatus(text, false);
+  FBar.SetStatus(CountStatus(index, FTotal ? std::optional<QString>(QString::number(*FTotal)) : std::nullopt, FWrapped),
+                 false);
+}
+
+QString TMemoFinder::CountStatus(const QString& index, const std::optional<QString>& total, int wrapped) {
+  QString text = total ? QString::fromLatin1(CountText).arg(index, *total) : QString::fromUtf8(CountingText).arg(index);
+  if (wrapped == 1) text = QString::fromLatin1(WrappedToStartText).arg(text);
+  if (wrapped == -1) text = QString::fromLatin1(WrappedToEndText).arg(text);
+  return text;
+}
+
+void TMemoFinder::ReserveStatusRoom() {
+  // A text has at most one match per byte, so no count of it has more
+  // digits than its size; the count's room fits the longest status of such
+  // counts and stays as it is while this text is searched.
+  const QString most(static_cast<qsizetype>(QString::number(std::max<std::size_t>(Size(), 1)).size()), u'0');
+  QStringList widest{QString::fromLatin1(NoMatchText)};
+  for (const int wrapped : {0, 1, -1}) {
+    widest << CountStatus(most, most, wrapped);
+    widest << CountStatus(most, std::nullopt, wrapped);
+  }
+  FBar.ReserveStatusRoom(widest);
+}
+
+void TMemoFinder::AddMenuEntries(QMenu& menu) {
+  QAction* find = menu.addAction(QString::fromUtf8(FindCaption), &FBar, [this] { Open(); });
+  find->setShortcut(QKeySequence::Find);
+  find->setShortcutVisibleInContextMenu(true);
 }
 
 void TMemoFinder::StartCount() {
@@ -250,7 +354,9 @@ void TMemoFinder::Counted(std::uint64_t request, const TMatchCount& count) {
 }
 
 void TMemoFinder::TextChanged() {
+  ReserveStatusRoom();
   FNoMatch = {};
+  CancelSearch();
   // The count holds the old bytes until it notices.
   FCounter.Cancel();
   FCountRequest = 0;

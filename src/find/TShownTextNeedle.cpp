@@ -1,7 +1,5 @@
 #include "find/TShownTextNeedle.h"
 
-#include "platform/textview/ShownCharacters.h"
-
 #include <QChar>
 #include <QList>
 
@@ -61,13 +59,6 @@ const std::unordered_map<char32_t, std::vector<unsigned char>>& Windows1252Bytes
   return bytes;
 }
 
-unsigned char Utf8LeadByte(char32_t c) {
-  if (c < 0x80) return static_cast<unsigned char>(c);
-  if (c < 0x800) return static_cast<unsigned char>(0xC0 | (c >> 6));
-  if (c < 0x10000) return static_cast<unsigned char>(0xE0 | (c >> 12));
-  return static_cast<unsigned char>(0xF0 | (c >> 18));
-}
-
 // The needle's characters, each line break as one LF.
 std::vector<char32_t> NeedleCharacters(const QString& needle) {
   QString uniform;
@@ -91,67 +82,22 @@ TShownTextNeedle::TShownTextNeedle(const QString& needle, bool matchCase) : FMat
   const std::vector<char32_t> characters = NeedleCharacters(needle);
   FCharacters.reserve(characters.size());
   for (char32_t c : characters) FCharacters.push_back({Compared(c)});
-  if (!FCharacters.empty()) ChooseAnchor(characters);
 }
 
 char32_t TShownTextNeedle::Compared(char32_t shown) const { return FMatchCase ? shown : FoldCase(shown); }
 
-void TShownTextNeedle::ChooseAnchor(const std::vector<char32_t>& characters) {
-  // Only ASCII can show an ASCII character, unless another code point folds
-  // to it (the Kelvin sign to "k"): such a letter breaks the run.
-  const auto onlyAscii = [this](char32_t c) {
-    if (c >= 0x80) return false;
-    if (FMatchCase || !IsAsciiLetter(c)) return true;
-    const std::vector<char32_t> like = CodePointsLike(c, false);
-    return std::all_of(like.begin(), like.end(), [](char32_t l) { return l < 0x80; });
-  };
-  std::size_t bestStart = 0, bestLength = 0;
-  for (std::size_t i = 0; i < characters.size();) {
-    if (!onlyAscii(characters[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < characters.size() && onlyAscii(characters[end])) ++end;
-    if (end - i > bestLength) {
-      bestStart = i;
-      bestLength = end - i;
-    }
-    i = end;
+std::vector<std::string> TShownTextNeedle::CharacterForms(std::size_t index) const {
+  std::vector<std::string> forms;
+  const auto& single = Windows1252Bytes();
+  for (char32_t like : CodePointsLike(FCharacters[index].Wanted, FMatchCase)) {
+    if (QChar::isSurrogate(like)) continue;
+    forms.push_back(QString::fromUcs4(&like, 1).toStdString());
+    if (const auto found = single.find(like); found != single.end())
+      for (unsigned char byte : found->second) forms.emplace_back(1, static_cast<char>(byte));
   }
-  if (bestLength == 0) {
-    for (char32_t like : CodePointsLike(characters[0], FMatchCase)) {
-      if (QChar::isSurrogate(like)) continue;
-      FFirstBytes.push_back(Utf8LeadByte(like));
-      const auto& single = Windows1252Bytes();
-      if (const auto found = single.find(like); found != single.end())
-        FFirstBytes.insert(FFirstBytes.end(), found->second.begin(), found->second.end());
-    }
-    std::sort(FFirstBytes.begin(), FFirstBytes.end());
-    FFirstBytes.erase(std::unique(FFirstBytes.begin(), FFirstBytes.end()), FFirstBytes.end());
-    return;
-  }
-  FAnchor.FirstCharacter = bestStart;
-  FAnchor.Length = bestLength;
-  for (std::size_t i = 0; i < bestLength; ++i) {
-    const char32_t c = characters[bestStart + i];
-    const bool folded = !FMatchCase && IsAsciiLetter(c);
-    FAnchor.Bytes.push_back(static_cast<unsigned char>(folded ? (c | AsciiCaseBit) : c));
-    FAnchor.CaseBits.push_back(folded ? AsciiCaseBit : 0);
-  }
-  // A run of one repeated byte ("aaaa") in a text of it would pass a probe
-  // of its first and last bytes everywhere; the first byte that differs
-  // lets through only what has the run's shape.
-  std::size_t differs = bestLength - 1;
-  for (std::size_t i = 1; i < bestLength; ++i) {
-    if (FAnchor.Bytes[i] != FAnchor.Bytes[0]) {
-      differs = i;
-      break;
-    }
-  }
-  FAnchor.Probe[0] = 0;
-  FAnchor.Probe[1] = differs;
-  FAnchor.Probe[2] = bestLength - 1;
+  std::sort(forms.begin(), forms.end());
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  return forms;
 }
 
 std::size_t TShownTextNeedle::MatchEnd(const char* data, std::size_t size, std::size_t start) const {
@@ -159,34 +105,9 @@ std::size_t TShownTextNeedle::MatchEnd(const char* data, std::size_t size, std::
   std::size_t at = start;
   for (const TNeedleCharacter& wanted : FCharacters) {
     if (at >= size) return NoMatch;
-    const unsigned char lead = bytes[at];
-    if (lead < 0x80) {
-      if (Compared(lead) != wanted.Wanted) return NoMatch;
-      ++at;
-      continue;
-    }
     const TShownCharacter shown = DecodeShownCharacter(bytes + at, size - at);
     if (Compared(shown.CodePoint) != wanted.Wanted) return NoMatch;
     at += shown.Length;
   }
   return at;
-}
-
-bool IsShownCharacterStart(const char* data, std::size_t size, std::size_t offset) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  if (offset >= size || !IsContinuationByte(bytes[offset])) return true;
-  // Inside a sequence only if a lead at most three bytes back starts a valid
-  // one that reaches this byte.
-  for (std::size_t back = 1; back <= 3 && back <= offset; ++back) {
-    const unsigned char before = bytes[offset - back];
-    if (IsContinuationByte(before)) continue;
-    return DecodeShownCharacter(bytes + offset - back, size - (offset - back)).Length <= back;
-  }
-  return true;
-}
-
-std::size_t PreviousShownCharacterStart(const char* data, std::size_t size, std::size_t offset) {
-  for (std::size_t back = 1; back <= TShownTextNeedle::MaxBytesPerCharacter && back <= offset; ++back)
-    if (IsShownCharacterStart(data, size, offset - back)) return offset - back;
-  return offset - 1;
 }

@@ -9,16 +9,16 @@
 // code point for one). Line breaks in the needle (CR LF, CR, LF) are the LF
 // the view holds.
 //
-// The search does not decode the whole text: it looks for an anchor first,
-// at memory speed, and decodes only where the anchor is. The anchor is the
-// longest run of needle characters that only ASCII bytes can show (ASCII is
-// never part of a longer sequence, and a letter's other case is one bit
-// away); a needle without one anchors on the byte forms of its first
-// character.
+// The search does not decode the whole text: it looks for a pair of the
+// needle's rarest bytes first, at memory speed, from the character forms
+// below (TPairAnchor.h), and decodes only where the pair is.
+
+#include "platform/textview/ShownCharacters.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 struct TTextMatch {
@@ -29,7 +29,7 @@ struct TTextMatch {
 class TShownTextNeedle {
 public:
   static constexpr std::size_t NoMatch = static_cast<std::size_t>(-1);
-  static constexpr std::size_t MaxBytesPerCharacter = 4;
+  static constexpr std::size_t MaxBytesPerCharacter = MaxBytesPerShownCharacter;
 
   TShownTextNeedle(const QString& needle, bool matchCase);
 
@@ -44,19 +44,10 @@ public:
   // start, or NoMatch.
   std::size_t MatchEnd(const char* data, std::size_t size, std::size_t start) const;
 
-  // The anchor (see above). RunLength is 0 when the needle has no ASCII run.
-  struct TAnchorRun {
-    std::size_t FirstCharacter = 0;  // characters of the needle before the run
-    std::size_t Length = 0;          // characters, which are bytes too
-    std::vector<unsigned char> Bytes;     // lower case where case is ignored
-    std::vector<unsigned char> CaseBits;  // 0x20 for a letter whose case is ignored, else 0
-    // Three positions of the run checked sixteen at a time before the run is
-    // compared: the first byte, the first that differs from it, the last.
-    std::size_t Probe[3] = {0, 0, 0};
-  };
-  const TAnchorRun& Anchor() const { return FAnchor; }
-  // Without a run: which bytes can start the first character's forms.
-  const std::vector<unsigned char>& FirstBytes() const { return FFirstBytes; }
+  // Every byte string that shows as the needle's character `index`: the
+  // UTF-8 form of each code point that compares equal to it, and the single
+  // bytes that show as one of them. Sorted, no repeats.
+  std::vector<std::string> CharacterForms(std::size_t index) const;
 
 private:
   struct TNeedleCharacter {
@@ -64,16 +55,7 @@ private:
   };
 
   char32_t Compared(char32_t shown) const;
-  void ChooseAnchor(const std::vector<char32_t>& characters);
 
   bool FMatchCase;
   std::vector<TNeedleCharacter> FCharacters;
-  TAnchorRun FAnchor;
-  std::vector<unsigned char> FFirstBytes;
 };
-
-// Whether `offset` starts a shown character of the text (a byte inside a
-// valid UTF-8 sequence does not; any other byte does).
-bool IsShownCharacterStart(const char* data, std::size_t size, std::size_t offset);
-// The start of the shown character that ends at `offset`, a character start > 0.
-std::size_t PreviousShownCharacterStart(const char* data, std::size_t size, std::size_t offset);

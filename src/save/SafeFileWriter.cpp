@@ -1,5 +1,6 @@
 #include "save/SafeFileWriter.h"
 
+#include "platform/textview/HeldText.h"
 #include "save/SaveTarget.h"
 
 #include <fcntl.h>
@@ -209,24 +210,18 @@ TByteProducer ProduceBytes(const char* data, std::size_t size) {
   };
 }
 
-TByteProducer ProduceCrLfText(const char* data, std::size_t size) {
-  return [data, size, at = std::size_t{0}](char* buffer, std::size_t capacity) mutable {
+TByteProducer ProduceHeldText(const char* data, std::size_t size, std::string_view lineBreak) {
+  return [reader = THeldTextReader(data, size, lineBreak)](char* buffer, std::size_t capacity) mutable {
     std::size_t filled = 0;
-    // Room for a CR LF pair is kept, so a break is never split between chunks.
-    while (at < size && capacity - filled >= 2) {
-      const std::size_t room = capacity - filled - 1;
-      const std::size_t span = std::min(room, size - at);
-      const void* found = std::memchr(data + at, '\n', span);
-      const std::size_t run = found ? static_cast<std::size_t>(static_cast<const char*>(found) - (data + at)) : span;
-      std::memcpy(buffer + filled, data + at, run);
-      filled += run;
-      at += run;
-      if (!found) continue;
-      buffer[filled++] = '\r';
-      buffer[filled++] = '\n';
-      ++at;
+    // Pieces until the buffer is full; a break that would not fit waits for the next call.
+    while (filled < capacity) {
+      const std::string_view piece = reader.Next(capacity - filled);
+      if (piece.empty()) break;
+      std::memcpy(buffer + filled, piece.data(), piece.size());
+      filled += piece.size();
     }
     return filled;
   };
 }
 
+TByteProducer ProduceCrLfText(const char* data, std::size_t size) { return ProduceHeldText(data, size, PaneLineBreak); }

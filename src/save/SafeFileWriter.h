@@ -21,6 +21,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Fills up to `capacity` bytes of `buffer` with the file's next bytes and
 // returns how many; 0 ends the file.
@@ -37,5 +38,8 @@ void WriteFileSafely(const std::string& target, std::span<const std::uint8_t> by
 
 // A producer over bytes held in memory, as they are.
 TByteProducer ProduceBytes(const char* data, std::size_t size);
-// A producer over text held with LF breaks, giving each as CR LF.
+// A producer over a text view's held text (LF breaks), giving each break as
+// `lineBreak` (platform/textview/HeldText.h).
+TByteProducer ProduceHeldText(const char* data, std::size_t size, std::string_view lineBreak);
+// The text pane's text as it is saved, with the pane's CR LF breaks.
 TByteProducer ProduceCrLfText(const char* data, std::size_t size);

@@ -64,16 +64,16 @@ TEST_F(DesktopTextPaneTest, ADraggedSelectionIsPastedElsewhereAndOutlivesTheText
   QTest::mouseMove(Memo()->viewport(), At(17));
   QTest::mouseRelease(Memo()->viewport(), Qt::LeftButton, {}, At(17));
   ASSERT_EQ(Memo()->SelectedText(), "first line\r\nsecond");
-  EXPECT_EQ(PastedElsewhere("primary"), "first line\r\nsecond") << "the drag's selection, as the pane copies it";
+  EXPECT_EQ(PastedElsewhere("primary"), "first line\nsecond") << "the drag's selection, as the pane copies it";
 
   // A selection made by keys is offered too.
   QTest::keyClick(Memo(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(PastedElsewhere("primary"), "first line\r\nsecond line\r\nthird");
+  EXPECT_EQ(PastedElsewhere("primary"), "first line\nsecond line\nthird");
 
   // The reply replaced: the selection goes, what was offered stays as it was.
   ShowText("another reply");
   EXPECT_FALSE(Memo()->HasSelection());
-  EXPECT_EQ(PastedElsewhere("primary"), "first line\r\nsecond line\r\nthird");
+  EXPECT_EQ(PastedElsewhere("primary"), "first line\nsecond line\nthird");
 
   // Ctrl+C puts the selection on the clipboard, made when pasted.
   Memo()->Select(8, 13);
@@ -89,7 +89,7 @@ TEST_F(DesktopTextPaneTest, ATripleClickSelectsTheLineAndOffersIt) {
   EXPECT_EQ(Memo()->SelectedText(), "four");
   QTest::mouseClick(Memo()->viewport(), Qt::LeftButton, {}, four);
   EXPECT_EQ(Memo()->SelectedText(), "three four five\r\n");
-  EXPECT_EQ(PastedElsewhere("primary"), "three four five\r\n");
+  EXPECT_EQ(PastedElsewhere("primary"), "three four five\n");
 }
 
 std::string Blocks(std::size_t characters) {

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QContextMenuEvent>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QTabWidget>
@@ -240,6 +241,39 @@ TEST_F(FindSaveTest, LargeTextCountedOffTheInterfaceThread) {
   // A new reply while counting: the count lets go of the old bytes.
   Type(u"x"_qs);
   Deliver(std::string(std::size_t{12} << 20, 'y'));
+  EXPECT_EQ(Status().toStdString(), "No match");
+}
+
+// A text larger than is searched at once: where the part near the caret
+// holds no match, the rest is searched off the interface thread, each key
+// starting again; Enter pressed meanwhile moves once the match is found.
+TEST_F(FindSaveTest, LongSearchOffTheInterfaceThread) {
+  std::string text(std::size_t{80} << 20, 'x');
+  text.replace(1000, 4, "seek");
+  text.replace(text.size() - 4, 4, "last");
+  Deliver(text);
+  form->FindInText();
+  Type(u"seek"_qs);
+  EXPECT_FALSE(form->Finder().Searching()) << "found near the caret, at once";
+  EXPECT_EQ(Selection(), std::make_pair(std::size_t{1000}, std::size_t{1004}));
+  Type(u"las"_qs);
+  EXPECT_TRUE(form->Finder().Searching());
+  EXPECT_EQ(Status().toStdString(), "Searching\u2026");
+  Type(u"last"_qs);  // cleared and typed again: each key replaces the search before it
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Finder().Searching(); }, SaveWaitMs));
+  EXPECT_EQ(Selection(), std::make_pair(text.size() - 4, text.size()));
+  ASSERT_TRUE(WaitForCount());
+  EXPECT_EQ(Status().toStdString(), "1 of 1");
+  // From the only match: forward finds nothing to the end and wraps, off the thread.
+  QTest::keyClick(form->FindBar()->Field(), Qt::Key_Return);
+  QTest::keyClick(form->FindBar()->Field(), Qt::Key_Return);  // asked for while searching
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Finder().Searching(); }, SaveWaitMs));
+  EXPECT_EQ(Selection(), std::make_pair(text.size() - 4, text.size()));
+  EXPECT_EQ(Status().toStdString(), "1 of 1, wrapped to the start");
+  // A new reply while searching: the search is given up.
+  Type(u"lastx"_qs);
+  Deliver(std::string(std::size_t{12} << 20, 'y'));
+  EXPECT_FALSE(form->Finder().Searching());
   EXPECT_EQ(Status().toStdString(), "No match");
 }
 
@@ -591,6 +625,112 @@ TEST_F(FindSaveTest, ClosingDuringASaveFinishesIt) {
   EXPECT_EQ(EntriesIn(folder), 1u);
   ::unlink(path.c_str());
   ::rmdir(folder.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The text pane's menu shows each entry's shortcut beside it, also on a
+// desktop whose habit is to hide them in context menus, and "Find…" opens
+// the find bar.
+TEST_F(FindSaveTest, ThePanesMenuShowsFindAndEveryShortcut) {
+  struct Row {
+    const char* caption;
+    QKeySequence shortcut;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"&Copy", QKeySequence::Copy, "the memo's own entry"},
+      {"Select All", QKeySequence::SelectAll, "the memo's own entry"},
+      {"&Find\u2026", QKeySequence::Find, "find, from the pane it searches"},
+      {"Save reply as\u2026", QKeySequence::Save, "the window's save, from the pane too"},
+  };
+  Deliver("one two");
+  form->memoHTML->Select(0, 3);
+  const bool hidden = QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus);
+  QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, true);
+  QStringList drawn;  // as the menu draws an entry: its text, a tab, its shortcut
+  QStringList unshown;  // entries with a shortcut the menu would not show
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      const bool shown = action->isShortcutVisibleInContextMenu() && !action->shortcut().isEmpty();
+      if (!action->shortcut().isEmpty() && !shown) unshown << action->text();
+      drawn << action->text() + (shown ? u'\t' + action->shortcut().toString(QKeySequence::NativeText) : QString());
+    }
+    // As a click does: the menu goes, then the entry runs.
+    menu->close();
+    for (QAction* action : menu->actions())
+      if (action->text() == QString::fromUtf8(TMemoFinder::FindCaption)) action->trigger();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10),
+                          form->memoHTML->viewport()->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(form->memoHTML->viewport(), &event);
+  QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, hidden);
+  for (const Row& r : rows) {
+    const QString wanted = QString::fromUtf8(r.caption) + u'\t' + r.shortcut.toString(QKeySequence::NativeText);
+    EXPECT_TRUE(drawn.contains(wanted)) << r.why << ": " << wanted.toStdString() << " in "
+                                        << drawn.join(u" | "_qs).toStdString();
+  }
+  EXPECT_TRUE(drawn.contains(u"&Find\u2026\tCtrl+F"_qs)) << "as the user sees it";
+  EXPECT_TRUE(unshown.isEmpty()) << unshown.join(u" | "_qs).toStdString();
+  EXPECT_TRUE(form->Finder().IsOpen()) << "Find\u2026 opens the bar";
+  // The window's focus is in the field (offscreen, nothing gives the window back its activation after a popup).
+  EXPECT_EQ(form->focusWidget(), form->FindBar()->Field());
+}
+
+// The count has one width for a text whatever it reads, so the field keeps
+// its width as the count changes; at the window's first size a status too
+// long for the count's share of the bar is cut short, whole in its tip.
+TEST_F(FindSaveTest, TheFieldKeepsItsWidthWhateverTheCountReads) {
+  struct Row {
+    QString status;
+    const char* why;
+  };
+  const Row rows[] = {
+      {QString(), "nothing looked for"},
+      {u"No match"_qs, "nothing found"},
+      {u"1 of 2"_qs, "a short count"},
+      {u"? of many\u2026"_qs, "while the count runs"},
+      {u"2439117 of 2439117, wrapped to the end"_qs, "the longest a text of this size can read"},
+      {u"1 of 2439117, wrapped to the start"_qs, "and the other wrap"},
+  };
+  Deliver(std::string(2439117, 'x'));
+  form->FindInText();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FindBar()->isVisible(); }, SaveWaitMs));
+  QLineEdit* field = form->FindBar()->Field();
+  QLabel* count = form->FindBar()->CountLabel();
+  std::optional<int> width;
+  for (const Row& r : rows) {
+    form->FindBar()->SetStatus(r.status, false);
+    QApplication::processEvents();  // the bar's layout runs
+    if (!width) width = field->width();
+    EXPECT_EQ(field->width(), *width) << r.why;
+    EXPECT_EQ(form->FindBar()->Status(), r.status) << r.why;
+    EXPECT_LE(count->sizeHint().width(), count->width()) << r.why << ": what the count shows fits it";
+    const bool whole = count->text() == r.status;
+    EXPECT_TRUE(whole || (count->text().endsWith(u'\u2026') && count->toolTip() == r.status))
+        << r.why << ": " << count->text().toStdString();
+  }
+  EXPECT_GE(*width, form->FindBar()->width() / 3) << "the field keeps room to type in";
+}
+
+// Alt+M is the Match case box's mnemonic: it toggles the box and types nothing.
+TEST_F(FindSaveTest, AltMTogglesMatchCase) {
+  Deliver("One one");
+  form->FindInText();
+  Type(u"one"_qs);
+  QCheckBox* box = form->FindBar()->MatchCaseBox();
+  ASSERT_FALSE(box->isChecked());
+  QTest::keyClick(form->FindBar()->Field(), Qt::Key_M, Qt::AltModifier);
+  // A mnemonic clicks the box as a press would, after a moment.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked(); }, SaveWaitMs));
+  EXPECT_EQ(form->FindBar()->Needle(), "one") << "nothing typed";
+  EXPECT_EQ(Status().toStdString(), "1 of 1");
+  EXPECT_EQ(box->accessibleName(), "Match case") << "the name read out has no mnemonic mark";
 }
 
 }  // namespace

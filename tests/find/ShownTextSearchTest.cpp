@@ -4,12 +4,15 @@
 
 #include "platform/textview/ShownCharacters.h"
 #include "find/ShownTextSearch.h"
+#include "find/TPairAnchor.h"
 
 #include <QChar>
 #include <QList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -174,6 +177,162 @@ TEST(ShownTextSearch, NeedlesAndTextsAtTheLimits) {
   std::atomic<int> polls{0};
   const TMatchCount stopped = CountMatches(as.data(), as.size(), pair, 0, [&] { return ++polls > 1; });
   EXPECT_FALSE(stopped.Complete);
+}
+
+// Needles of one and two bytes, the pair's forms where case is ignored and
+// where a character has a Windows-1252 byte, each at the very start and the
+// very end of texts of every length up to a few vector blocks (so that each
+// match falls in the vector loop, at its edges and in the byte-at-a-time tail).
+TEST(ShownTextSearch, PairAnchorsAtTheEdgesTable) {
+  struct Row {
+    QString needle;
+    bool matchCase;
+    std::string filler;  // what the text is made of between the matches
+    std::string form;    // a form of the needle placed at the start and the end
+    const char* why;
+  };
+  const Row rows[] = {
+      {u"a"_qs, true, "b", "a", "one byte: the pair is one byte twice, and a pass is a match"},
+      {u"a"_qs, false, "b", "A", "one letter, case ignored: two bytes under one mask"},
+      {u"ab"_qs, false, "ba", "aB", "two ASCII letters: a count counts bits"},
+      {u"aa"_qs, true, "ab", "aa", "a pair of one repeated byte"},
+      {u"м"_qs, true, "\xd0\xb8", "\xd0\xbc", "one Cyrillic letter: lead and continuation byte"},
+      {u"мир"_qs, false, "\xd0\xbc\xd0\xb8 ", "\xd0\x9c\xd0\x98\xd0\xa0", "Cyrillic, case ignored: the leads differ (D1 80, D0 A0)"},
+      {u"ü"_qs, false, "u", "\xdc", "a Windows-1252 byte among the UTF-8 forms: pairs by nibble lookup"},
+      {u"über"_qs, false, "ber \xc3\xbc", "\xc3\x9c" "BER", "a character of forms of unequal length before the pair"},
+      {u"üq"_qs, false, "u", "\xc3\x9c" "Q", "no pair reaches past a character whose forms differ in length"},
+      {u"k"_qs, false, "x", "\xe2\x84\xaa", "the Kelvin sign: a three-byte form of a one-byte letter"},
+      {u"中文"_qs, true, "\xe4\xb8\x96", "\xe4\xb8\xad\xe6\x96\x87", "CJK: a common lead byte E4"},
+      {u"€"_qs, true, "e", "\x80", "the Windows-1252 byte of a three-byte character"},
+  };
+  for (const Row& r : rows) {
+    const TShownTextNeedle needle(r.needle, r.matchCase);
+    for (std::size_t fill = 0; fill < 130; ++fill) {
+      std::string text = r.form;
+      while (text.size() < fill + r.form.size()) text += r.filler;
+      text += r.form;
+      const auto wanted = ReferenceMatches(text, r.needle, r.matchCase);
+      ASSERT_FALSE(wanted.empty()) << r.why;
+      ASSERT_EQ(AllMatches(text, needle), wanted) << r.why << ", filler of " << fill;
+      ASSERT_EQ(FindLastMatch(text.data(), text.size(), needle, 0, text.size()), wanted.back()) << r.why;
+      const TMatchCount count = CountMatches(text.data(), text.size(), needle, wanted.back().Start, nullptr);
+      ASSERT_EQ(count.Total, wanted.size()) << r.why << ", filler of " << fill;
+      ASSERT_EQ(count.Before, wanted.size() - 1) << r.why;
+    }
+  }
+}
+
+// Which pair the anchor takes, given how common each byte is.
+TEST(ShownTextSearch, PairAnchorChoiceTable) {
+  struct Row {
+    QString needle;
+    bool matchCase;
+    std::string rare;    // bytes made rare in the frequencies, all others common
+    std::string common;  // bytes made very common, never both of a pair
+    bool wantedHasRare;  // every pair holds a rare byte
+    std::size_t pairs;
+    bool masked, passIsMatch;
+    const char* why;
+  };
+  const Row rows[] = {
+      {u"abc"_qs, true, "b", "ac", true, 1, true, false, "the rare byte in the middle"},
+      {u"мир"_qs, true, "\xbc\xb8\x80", "\xd0\xd1", true, 1, true, false,
+       "Cyrillic: continuation bytes, not the lead bytes that fill every other place"},
+      {u"мир"_qs, false, "\xbc\x9c\xb8\x98\x80\xa0", "\xd0\xd1", true, 4, true, false,
+       "Cyrillic, case ignored: the two cases' bytes differ in one bit, one compare each"},
+      {u"k"_qs, false, "", "", false, 3, false, false, "k, K and the Kelvin sign's first byte: three pairs at once"},
+      {u"ü"_qs, false, "", "", false, 3, false, false, "C3 and the Windows-1252 bytes FC and DC"},
+      {u"a"_qs, true, "", "", false, 1, true, true, "one ASCII byte: each pass a match"},
+      {u"Ab"_qs, false, "", "", false, 4, true, true, "two letters, either case: each pass a match"},
+      {QString(200, u'a') + u"q"_qs, true, "q", "a", true, 1, true, false,
+       "a long needle rare only at its end is anchored there"},
+  };
+  for (const Row& r : rows) {
+    TByteFrequency frequency;
+    frequency.fill(1.0 / 256);
+    for (char c : r.rare) frequency[static_cast<unsigned char>(c)] = 1e-6;
+    for (char c : r.common) frequency[static_cast<unsigned char>(c)] = 0.3;
+    const TShownTextNeedle needle(r.needle, r.matchCase);
+    const TPairAnchor anchor(needle, frequency);
+    EXPECT_EQ(anchor.Pairs().size(), r.pairs) << r.why;
+    EXPECT_EQ(anchor.IsMasked(), r.masked) << r.why;
+    EXPECT_EQ(anchor.PassIsMatch(), r.passIsMatch) << r.why;
+    for (const TPairAnchor::TPair& pair : anchor.Pairs()) {
+      const bool rare = r.rare.find(static_cast<char>(pair.First)) != std::string::npos ||
+                        r.rare.find(static_cast<char>(pair.Second)) != std::string::npos;
+      const bool common = r.common.find(static_cast<char>(pair.First)) != std::string::npos &&
+                          r.common.find(static_cast<char>(pair.Second)) != std::string::npos;
+      EXPECT_TRUE(rare || !r.wantedHasRare) << r.why;
+      EXPECT_FALSE(common) << r.why;
+    }
+  }
+}
+
+// Texts of nothing but matches, large enough to be split over threads and
+// steps: wherever a part or a step ends, it cuts through a match, and the
+// anchor's place may be past the cut while the match starts before it.
+TEST(ShownTextSearch, MatchesCutByEveryPartTable) {
+  struct Row {
+    std::string unit;  // the text is this, repeated
+    QString needle;
+    bool matchCase;
+    std::size_t matchesPerUnit;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"\xd0\xbc\xd0\xb8\xd1\x80", u"мир"_qs, true, 1, "Cyrillic: the pair past the match's first character"},
+      {"\xd0\xbc\xd0\xb8\xd1\x80\xd0\x9c\xd0\x98\xd0\xa0", u"мир"_qs, false, 2, "both cases, case ignored"},
+      {"\xfc" "ber\xc3\x9c" "BER", u"über"_qs, false, 2, "Windows-1252 and UTF-8 forms of unequal length"},
+      {"abcabd", u"ab"_qs, true, 2, "two ASCII bytes, counted as bits"},
+  };
+  const std::size_t size = std::size_t{24} << 20;
+  for (const Row& r : rows) {
+    std::string text;
+    text.reserve(size + r.unit.size());
+    while (text.size() < size) text += r.unit;
+    const TShownTextNeedle needle(r.needle, r.matchCase);
+    const std::size_t units = text.size() / r.unit.size();
+    const TMatchCount count = CountMatches(text.data(), text.size(), needle, text.size() / 2, nullptr);
+    EXPECT_EQ(count.Total, units * r.matchesPerUnit) << r.why;
+    // From far off, so the search goes to threads and steps, to the last unit.
+    const std::size_t lastUnit = (units - 1) * r.unit.size();
+    const auto first = FindFirstMatch(text.data(), text.size(), needle, lastUnit, text.size());
+    ASSERT_TRUE(first) << r.why;
+    EXPECT_EQ(first->Start, lastUnit) << r.why;
+    // The last match before each megabyte's end, and the first after it.
+    for (std::size_t at = std::size_t{1} << 20; at + r.unit.size() < text.size(); at += std::size_t{1} << 20) {
+      const auto next = FindFirstMatch(text.data(), text.size(), needle, at, text.size());
+      const auto previous = FindLastMatch(text.data(), text.size(), needle, 0, at);
+      ASSERT_TRUE(next && previous) << r.why << " at " << at;
+      EXPECT_GE(next->Start, at) << r.why;
+      EXPECT_LT(next->Start - at, r.unit.size()) << r.why;
+      EXPECT_LT(previous->Start, at) << r.why;
+      EXPECT_LE(at - previous->Start, r.unit.size()) << r.why;
+    }
+  }
+}
+
+// The marks for a view: the matches that overlap its range.
+TEST(ShownTextSearch, MatchesOverlappingTable) {
+  struct Row {
+    std::size_t from, to, limit;
+    std::vector<TTextMatch> wanted;
+    const char* why;
+  };
+  // Heap bytes of the text's own size, so a read past its end is one the sanitizers see.
+  const std::string source = "one \xd0\xbc\xd0\xb8\xd1\x80 two \xd0\x9c\xd0\x98\xd0\xa0";
+  const std::unique_ptr<char[]> text(new char[source.size()]);
+  std::copy(source.begin(), source.end(), text.get());
+  const TShownTextNeedle needle(u"мир"_qs, false);
+  const Row rows[] = {
+      {0, source.size(), 10, {{4, 10}, {15, 21}}, "the whole text"},
+      {0, source.size() + 4096, 10, {{4, 10}, {15, 21}}, "a view taller than its text asks past its end"},
+      {6, 8, 10, {{4, 10}}, "a match that starts before the range and reaches into it"},
+      {0, source.size(), 1, {{4, 10}}, "no more than the limit"},
+      {10, 15, 10, {}, "between the matches"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(MatchesOverlapping(text.get(), source.size(), needle, r.from, r.to, r.limit), r.wanted) << r.why;
 }
 
 TEST(ShownTextSearch, CharacterStarts) {

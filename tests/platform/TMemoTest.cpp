@@ -2,6 +2,7 @@
 // the characters shown for bytes, the pieces of long lines, and the view:
 // selection, copy, keys, scrolling and what a screen reader gets.
 
+#include "platform/textview/HeldText.h"
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TShownUnitIndex.h"
 #include "platform/textview/TMemo.h"
@@ -209,6 +210,72 @@ TEST(ShownCharacters, BytesBecomeUtf8OrWindows1252Characters) {
   }
 }
 
+// Where characters start, the one rule the view, find and copy share: a
+// byte 80 to BF starts one unless a well-formed sequence holds it.
+TEST(ShownCharacters, WhereEachCharacterStarts) {
+  struct Row {
+    std::string bytes;
+    const char* starts;  // '^' where a character starts, '.' inside one
+    const char* why;
+  };
+  const Row rows[] = {
+      {" \xABquo", "^^^^^", "a stray \u00AB after a space"},
+      {"20\xB0" "C", "^^^^", "a stray \u00B0 after a digit"},
+      {"\xB0", "^", "a stray byte alone"},
+      {"\xC3\xA9\xA9", "^.^", "a byte after a whole sequence stands alone"},
+      {"\xE2\x82\xAC", "^..", "a whole sequence is one character"},
+      {"\xE2\x82", "^^", "a sequence cut by the text's end"},
+      {"\xE2\x82" "a", "^^^", "a sequence cut by ASCII"},
+      {"\xF0\x9F\x98\x80\x80", "^...^", "four bytes, then a stray one"},
+      {"\xE0\x80\x80", "^^^", "an overlong lead holds nothing"},
+  };
+  for (const Row& r : rows) {
+    std::size_t last = 0;
+    for (std::size_t at = 0; at < r.bytes.size(); ++at) {
+      const bool starts = r.starts[at] == '^';
+      EXPECT_EQ(IsShownCharacterStart(r.bytes.data(), r.bytes.size(), at), starts) << r.why << " at " << at;
+      if (starts) last = at;
+      EXPECT_EQ(CharacterStartAtOrBefore(r.bytes.data(), r.bytes.size(), at), last) << r.why << " at " << at;
+    }
+    EXPECT_EQ(CharacterStartAtOrBefore(r.bytes.data(), r.bytes.size(), r.bytes.size()), r.bytes.size()) << r.why;
+  }
+}
+
+// The held text given out with the break each taker wants, whole or in
+// pieces of any room, never cutting a break.
+TEST(HeldText, GivesEachBreakAsAsked) {
+  struct Row {
+    std::string held;
+    std::string_view lineBreak;
+    std::string wanted;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"", PaneLineBreak, "", "nothing"},
+      {"a\nb", PaneLineBreak, "a\r\nb", "the pane's and the saved text's CR LF"},
+      {"a\nb", CopyLineBreak, "a\nb", "a copy's LF"},
+      {"\n\n", PaneLineBreak, "\r\n\r\n", "breaks alone, in a row"},
+      {"line\xE9\n", PaneLineBreak, "line\xE9\r\n", "bytes as held, a break at the end"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(HeldTextWithBreaks(r.held.data(), r.held.size(), r.lineBreak), r.wanted) << r.why;
+    for (std::size_t room = r.lineBreak.size(); room <= 4; ++room) {
+      THeldTextReader reader(r.held.data(), r.held.size(), r.lineBreak);
+      std::string pieces;
+      while (!reader.AtEnd()) {
+        const std::string_view piece = reader.Next(room);
+        ASSERT_FALSE(piece.empty()) << r.why << ": room " << room;
+        EXPECT_LE(piece.size(), room) << r.why;
+        pieces += piece;
+      }
+      EXPECT_EQ(pieces, r.wanted) << r.why << ": room " << room;
+    }
+  }
+  THeldTextReader tight("\n", 1, PaneLineBreak);
+  EXPECT_TRUE(tight.Next(1).empty()) << "a break with less room than it takes waits";
+  EXPECT_EQ(tight.Next(2), PaneLineBreak);
+}
+
 // A line far longer than a piece, of characters of every length and of
 // bytes outside UTF-8: the pieces tile it, each starts a character of the
 // whole line, and shown piece by piece it reads as shown whole.
@@ -265,7 +332,8 @@ protected:
   TMemo memo;
 };
 
-TEST_F(MemoView, SelectionAndCopyAcrossLinesGiveCrLfBreaks) {
+// The pane gives its selection with CR LF breaks; Copy gives LF, as X11 text views do.
+TEST_F(MemoView, SelectionGivesCrLfAndCopyLfBreaksAcrossLines) {
   memo.SetText("first line\nsecond \xC3\xA9 line\rthird");
   memo.Select(6, 19);  // 19 is inside the two bytes of the letter: the end moves before it
   EXPECT_EQ(memo.SelectedText(), "line\r\nsecond ");
@@ -273,7 +341,7 @@ TEST_F(MemoView, SelectionAndCopyAcrossLinesGiveCrLfBreaks) {
   EXPECT_EQ(memo.SelectedText(), QString::fromUtf8("line\r\nsecond \xC3\xA9"));
   Key(Qt::Key_A, Qt::ControlModifier);
   Key(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("first line\r\nsecond \xC3\xA9 line\r\nthird"));
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("first line\nsecond \xC3\xA9 line\nthird"));
   // Keys from the start: Shift+Down takes the first line and its break.
   Key(Qt::Key_Home, Qt::ControlModifier);
   Key(Qt::Key_Down, Qt::ShiftModifier);
@@ -565,7 +633,7 @@ TEST_F(MemoView, TheContextMenuCopiesAndSelectsAll) {
   pick = "&Copy";
   openMenu();
   EXPECT_EQ(seen, QStringList({"&Copy", "Select All"}));
-  EXPECT_EQ(QApplication::clipboard()->text(), "one\r\ntwo");
+  EXPECT_EQ(QApplication::clipboard()->text(), "one\ntwo");
 }
 
 TEST_F(MemoView, EnterIsTakenAndTypingChangesNothing) {
@@ -634,8 +702,8 @@ TEST(MemoCopy, IsMadeWhenPastedAndOutlivesTheTextAndThePane) {
     ASSERT_NE(qobject_cast<const TSelectionMimeData*>(copied), nullptr) << r.why << ": the bytes, not a made text";
     EXPECT_TRUE(copied->hasText()) << r.why;
     r.then(memo);
-    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("line\r\nsecond \xC3\xA9 line\r\n")) << r.why;
-    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("text/plain"), QByteArray("line\r\nsecond \xC3\xA9 line\r\n"))
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("line\nsecond \xC3\xA9 line\n")) << r.why;
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("text/plain"), QByteArray("line\nsecond \xC3\xA9 line\n"))
         << r.why << ": as UTF-8 bytes";
   }
 }

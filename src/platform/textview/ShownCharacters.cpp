@@ -1,8 +1,8 @@
 #include "platform/textview/ShownCharacters.h"
 
 #include "platform/textview/ByteScan.h"
+#include "platform/textview/HeldText.h"
 
-#include <cstring>
 
 namespace {
 
@@ -25,9 +25,8 @@ bool InRange(unsigned char byte, unsigned char low, unsigned char high) { return
 
 bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-TShownCharacter DecodeShownCharacter(const unsigned char* b, std::size_t available) {
+TShownCharacter DecodeNonAsciiCharacter(const unsigned char* b, std::size_t available) {
   const unsigned char lead = b[0];
-  if (lead < 0x80) return {lead, 1};
   // The well-formed sequences of RFC 3629 section 4: no overlong forms, no
   // surrogates, nothing above U+10FFFF.
   std::size_t length = 0;
@@ -51,12 +50,29 @@ TShownCharacter DecodeShownCharacter(const unsigned char* b, std::size_t availab
   return {code, length};
 }
 
-std::size_t CharacterStartAtOrBefore(const char* data, std::size_t floor, std::size_t offset) {
-  // A valid sequence is at most four bytes: a continuation byte with no lead
-  // within three bytes before it stands alone.
-  for (std::size_t back = 0; back < 4 && offset >= floor + back; ++back)
-    if (!IsContinuationByte(static_cast<unsigned char>(data[offset - back]))) return offset - back;
+bool IsShownCharacterStart(const char* data, std::size_t size, std::size_t offset) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  if (offset >= size || !IsContinuationByte(bytes[offset])) return true;
+  // Inside a sequence only if the nearest byte before it that is not 80 to
+  // BF, at most three back, starts a well-formed one that reaches this byte;
+  // the bytes 80 to BF between them then continue it too, or stand alone.
+  for (std::size_t back = 1; back < MaxBytesPerShownCharacter && back <= offset; ++back) {
+    const std::size_t lead = offset - back;
+    if (IsContinuationByte(bytes[lead])) continue;
+    return DecodeShownCharacter(bytes + lead, size - lead).Length <= back;
+  }
+  return true;
+}
+
+std::size_t CharacterStartAtOrBefore(const char* data, std::size_t size, std::size_t offset) {
+  // Some byte at most three back starts a character: a sequence is at most four bytes.
+  for (std::size_t back = 0; back < MaxBytesPerShownCharacter && back <= offset; ++back)
+    if (IsShownCharacterStart(data, size, offset - back)) return offset - back;
   return offset;
+}
+
+std::size_t PreviousShownCharacterStart(const char* data, std::size_t size, std::size_t offset) {
+  return CharacterStartAtOrBefore(data, size, offset - 1);
 }
 
 void AppendShownCharacters(const char* bytes, std::size_t count, QString& out, std::vector<std::uint32_t>* byteOfUnit) {
@@ -89,17 +105,14 @@ void AppendShownCharacters(const char* bytes, std::size_t count, QString& out, s
   if (byteOfUnit) byteOfUnit->push_back(static_cast<std::uint32_t>(count));
 }
 
-void AppendShownLines(const char* bytes, std::size_t count, QString& out) {
-  constexpr char CrLf[] = "\r\n";
-  // Line by line: each break becomes CR LF without a second copy of the text.
-  out.reserve(out.size() + static_cast<qsizetype>(count + CountLineFeeds(bytes, bytes + count)));
-  for (std::size_t at = 0; at < count;) {
-    const void* found = std::memchr(bytes + at, '\n', count - at);
-    const std::size_t lineEnd = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : count;
-    AppendShownCharacters(bytes + at, lineEnd - at, out);
-    if (lineEnd == count) break;
-    out += QLatin1StringView(CrLf);
-    at = lineEnd + 1;
+void AppendShownText(const char* bytes, std::size_t count, std::string_view lineBreak, QString& out) {
+  // Once for all, so the pieces' own reservations never grow it a line at a time.
+  out.reserve(out.size() + static_cast<qsizetype>(count + CountLineFeeds(bytes, bytes + count) * lineBreak.size()));
+  // A piece ends at a break, which is ASCII, so it never cuts a character.
+  THeldTextReader reader(bytes, count, lineBreak);
+  while (!reader.AtEnd()) {
+    const std::string_view piece = reader.Next();
+    AppendShownCharacters(piece.data(), piece.size(), out);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/textview/TMemo.h"
 
+#include "platform/textview/HeldText.h"
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TMemoAccessible.h"
 #include "platform/textview/TSelectionMimeData.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr char LineBreak[] = "\r\n";
 // Space between the pane's edges and its text.
 constexpr int TextMargin = 4;
 // The scroll bar's value is the top row's byte offset shifted right so that
@@ -90,18 +90,7 @@ void TMemo::SetMarks(TMarkedRanges marks) {
   viewport()->update();
 }
 
-std::string TMemo::Text() const {
-  std::string out;
-  out.reserve(FText.Size() + FText.LineCount());
-  const char* bytes = FText.Data();
-  for (std::size_t at = 0; at < FText.Size(); ++at) {
-    if (bytes[at] == '\n')
-      out += LineBreak;
-    else
-      out += bytes[at];
-  }
-  return out;
-}
+std::string TMemo::Text() const { return HeldTextWithBreaks(FText.Data(), FText.Size(), PaneLineBreak); }
 
 QString TMemo::ShownText() const {
   QString out;
@@ -111,9 +100,11 @@ QString TMemo::ShownText() const {
 
 QString TMemo::SelectedText() const {
   QString out;
-  AppendShownLines(FText.Data() + SelectionStart(), SelectionEnd() - SelectionStart(), out);
+  AppendShownText(FText.Data() + SelectionStart(), SelectionEnd() - SelectionStart(), PaneLineBreak, out);
   return out;
 }
+
+QString TMemo::CopiedText() const { return TSelectionMimeData(FText.SharedData(), SelectionStart(), SelectionEnd()).text(); }
 
 void TMemo::Copy() const {
   if (!HasSelection()) return;
@@ -149,7 +140,7 @@ void TMemo::Select(std::size_t anchor, std::size_t caret) {
 }
 
 std::size_t TMemo::CharacterStart(std::size_t offset) const {
-  return offset >= FText.Size() ? FText.Size() : CharacterStartAtOrBefore(FText.Data(), 0, offset);
+  return CharacterStartAtOrBefore(FText.Data(), FText.Size(), std::min(offset, FText.Size()));
 }
 
 qreal TMemo::TextWidth() const { return std::max<qreal>(1, viewport()->width() - 2 * TextMargin); }
@@ -543,10 +534,13 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   QAction* copy = menu.addAction(QString::fromLatin1(CopyCaption), this, [this] { Copy(); });
   copy->setShortcut(QKeySequence::Copy);
+  // Shown beside the entry whatever the desktop's habit, so the keys can be learnt there.
+  copy->setShortcutVisibleInContextMenu(true);
   copy->setEnabled(HasSelection());
   menu.addSeparator();
   QAction* all = menu.addAction(QString::fromLatin1(SelectAllCaption), this, [this] { SelectAll(); });
   all->setShortcut(QKeySequence::SelectAll);
+  all->setShortcutVisibleInContextMenu(true);
   all->setEnabled(FText.Size() != 0);
   if (OnContextMenu) OnContextMenu(menu);
   menu.exec(event->globalPos());

@@ -21,7 +21,8 @@
 // A double click selects a word, a triple click a line. A selection is
 // offered as the primary selection where the platform has one (X11), and
 // Copy puts it on the clipboard; both are made into text only when pasted
-// (TSelectionMimeData).
+// (TSelectionMimeData), with LF breaks as other X11 text views give them,
+// while the pane's own text keeps CR LF (HeldText.h).
 
 #include "platform/textview/TTextLines.h"
 #include "platform/textview/TWrappedRows.h"
@@ -70,9 +71,11 @@ public:
   // Both are moved to character starts; the caret is brought into view.
   void Select(std::size_t anchor, std::size_t caret);
   void SelectAll();
-  // The selection's characters with CR LF breaks, as Copy puts them on the
-  // clipboard. Copy and the primary selection make them only when pasted.
+  // The selection's characters with the pane's CR LF breaks.
   QString SelectedText() const;
+  // What Copy puts on the clipboard and the primary selection offers: the
+  // same with LF breaks (HeldText.h), made only when pasted.
+  QString CopiedText() const;
   void Copy() const;
 
   // Where the character at `offset` is drawn, in the viewport; empty when out of view.

@@ -24,9 +24,10 @@ constexpr std::size_t MaxWalking = 4;
 // The first grapheme cluster start at or after the character start `at`,
 // with floor < at < ceiling and the line between them.
 std::size_t ClusterStartAtOrAfter(const char* data, std::size_t floor, std::size_t at, std::size_t ceiling) {
-  const std::size_t from = CharacterStartAtOrBefore(data, floor, at - std::min(at - floor, ClusterSearchBytes));
+  // No character runs over the line's end, so the line is text enough to tell where one starts.
+  const std::size_t from = CharacterStartAtOrBefore(data, ceiling, at - std::min(at - floor, ClusterSearchBytes));
   const bool toCeiling = ceiling - at <= ClusterSearchBytes;
-  const std::size_t to = toCeiling ? ceiling : CharacterStartAtOrBefore(data, at, at + ClusterSearchBytes);
+  const std::size_t to = toCeiling ? ceiling : CharacterStartAtOrBefore(data, ceiling, at + ClusterSearchBytes);
   QString characters;
   std::vector<std::uint32_t> byteOfUnit;
   AppendShownCharacters(data + from, to - from, characters, &byteOfUnit);
@@ -81,9 +82,9 @@ std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, s
   // several pieces without a break opportunity would cost Qt their square.
   const char* data = FText->Data();
   std::size_t start = 0;
-  for (std::size_t from = CharacterStartAtOrBefore(data, lineStart, nominal - RunStartLookBack); start == 0;) {
+  for (std::size_t from = CharacterStartAtOrBefore(data, lineEnd, nominal - RunStartLookBack); start == 0;) {
     const std::size_t laidEnd =
-        lineEnd - from <= PieceBytes ? lineEnd : CharacterStartAtOrBefore(data, from, from + PieceBytes);
+        lineEnd - from <= PieceBytes ? lineEnd : CharacterStartAtOrBefore(data, lineEnd, from + PieceBytes);
     const auto layout = FLayouts.Get(from, laidEnd, laidEnd == lineEnd);
     for (int line = 1; line < layout->LineCount() && start == 0; ++line) {
       const std::size_t at = layout->OffsetOf(layout->Layout.lineAt(line).textStart());
@@ -94,7 +95,7 @@ std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, s
     if (from >= nominal) start = from;
   }
   if (start == 0)
-    start = ClusterStartAtOrAfter(data, lineStart, CharacterStartAtOrBefore(data, lineStart, nominal), lineEnd);
+    start = ClusterStartAtOrAfter(data, lineStart, CharacterStartAtOrBefore(data, lineEnd, nominal), lineEnd);
   FRunStarts.emplace(nominal, start);
   return start;
 }
@@ -134,7 +135,7 @@ TRowSegment TRowSegments::At(std::size_t offset) {
 void TRowSegments::Extend(TChain& chain, std::size_t runStart) {
   const std::size_t start = chain.Segments.empty() ? runStart : chain.Segments.back().End;
   const auto pieceEnd = [&](std::size_t bytes) {
-    return chain.RunEnd - start <= bytes ? chain.RunEnd : CharacterStartAtOrBefore(FText->Data(), start, start + bytes);
+    return chain.RunEnd - start <= bytes ? chain.RunEnd : CharacterStartAtOrBefore(FText->Data(), FText->Size(), start + bytes);
   };
   // A row wider than a piece (a wide pane, small letters) needs more than a
   // piece to show where it ends: take twice as much until it does.
@@ -216,11 +217,11 @@ bool TRowSegments::WalkStep(std::size_t lineStart, TExactStarts& exact, bool& mo
       // of the run before then ends there too.
       const std::size_t nominal = NominalRunStart(lineStart, lineEnd, exact.Starts.size());
       moved |= Learn(lineStart, lineEnd, exact,
-                     ClusterStartAtOrAfter(data, lineStart, CharacterStartAtOrBefore(data, lineStart, nominal), lineEnd));
+                     ClusterStartAtOrAfter(data, lineStart, CharacterStartAtOrBefore(data, lineEnd, nominal), lineEnd));
       exact.Walked = exact.Starts.back();
       return exact.Starts.size() <= exact.Wanted;
     }
-    const std::size_t laidEnd = lineEnd - from <= bytes ? lineEnd : CharacterStartAtOrBefore(data, from, from + bytes);
+    const std::size_t laidEnd = lineEnd - from <= bytes ? lineEnd : CharacterStartAtOrBefore(data, lineEnd, from + bytes);
     last = laidEnd == lineEnd;
     layout = FLayouts.Make(from, laidEnd, last);
     if (last || layout->Segment.End < laidEnd) break;

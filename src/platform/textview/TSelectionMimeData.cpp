@@ -1,5 +1,6 @@
 #include "platform/textview/TSelectionMimeData.h"
 
+#include "platform/textview/HeldText.h"
 #include "platform/textview/ShownCharacters.h"
 
 #include <QStringList>
@@ -26,7 +27,7 @@ bool TSelectionMimeData::hasFormat(const QString& mimeType) const { return mimeT
 QVariant TSelectionMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
   if (!hasFormat(mimeType)) return {};
   QString text;
-  if (FBytes && FEnd > FStart) AppendShownLines(FBytes.get() + FStart, FEnd - FStart, text);
+  if (FBytes && FEnd > FStart) AppendShownText(FBytes.get() + FStart, FEnd - FStart, CopyLineBreak, text);
   if (type.id() == QMetaType::QByteArray) return text.toUtf8();
   return text;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the text view puts on the clipboard and offers as the X11 primary
 // selection: a stretch of its bytes, shared with the view, turned into text
-// only when an application asks for it. So a selection of a gigabyte costs
+// only when an application asks for it, with LF line breaks (HeldText.h). So a selection of a gigabyte costs
 // nothing while it is dragged or copied, and nothing but the shared bytes
 // while it is held; a paste makes the text once, for that paste.
 //

@@ -6,7 +6,7 @@
 
 std::size_t TShownUnitIndex::Mark(std::size_t block) const {
   const std::size_t nominal = std::min(block * TTextLines::BlockBytes, FText->Size());
-  return nominal == FText->Size() ? nominal : CharacterStartAtOrBefore(FText->Data(), 0, nominal);
+  return CharacterStartAtOrBefore(FText->Data(), FText->Size(), nominal);
 }
 
 void TShownUnitIndex::Update(const TTextLines& text) {

@@ -5,7 +5,7 @@
 namespace {
 
 std::size_t PieceStart(const TTextLines& text, std::size_t lineStart, std::size_t piece) {
-  return piece == 0 ? lineStart : CharacterStartAtOrBefore(text.Data(), lineStart, lineStart + piece * PieceBytes);
+  return piece == 0 ? lineStart : CharacterStartAtOrBefore(text.Data(), text.Size(), lineStart + piece * PieceBytes);
 }
 
 }  // namespace
