@@ -9,7 +9,9 @@
 // client's own redirect discard. The reply buffer must get exactly the bytes the plain read got.
 //
 // The same input then runs as a whole post through the client's own driver
-// over a connection scripted in memory.
+// over a connection scripted in memory, heard by the exchange record: the
+// record stays within its bound, keeps the first request exactly as it went
+// out, and its text carries no control byte raw but the line ends it makes.
 //
 // The header then makes the next request as the client would: its Location
 // is merged into the current URL, and its Set-Cookie values go into a cookie
@@ -30,6 +32,8 @@
 #include "http/ReplyReader.h"
 #include "http/TIdHTTP.h"
 #include "http/WakeSignal.h"
+#include "http/record/ExchangeRecordText.h"
+#include "http/record/TExchangeRecord.h"
 #include "http/cookies/TClientSessionState.h"
 #include "platform/TMemoryStream.h"
 
@@ -85,9 +89,6 @@ void WriteTheNextRequest(const TReplyHeader& header) {
   request.Method = "GET";
   request.Target = RequestTarget(current);
   request.Host = HostHeaderValue(current);
-  request.Connection = "keep-alive";
-  request.ContentType = "application/x-www-form-urlencoded";
-  request.AcceptEncoding = "identity";
   request.Cookie = cookies.CookieValue(current.Host, current.Directory, Now);
   CheckRequestHead(request);
 }
@@ -149,20 +150,38 @@ std::optional<std::string> ReadKeptAlive(std::string_view input) {
 // of a server scripted in memory (so a redirect meets the same bytes again,
 // up to the limit). A success without a Location must leave exactly the
 // plain read's body in the reply buffer.
+// The record of a post, however it ended.
+void CheckRecord(const TExchangeRecord& record, const TMemoryConnector& connector) {
+  if (record.KeptBytes() > ExchangeRecordLimits::MaxKeptBytes || !record.End()) __builtin_trap();
+  const std::string& first = connector.Requests().front();
+  if (first.substr(first.find('\n') + 1) != record.FirstRequestHead() + record.FirstRequestBody()) __builtin_trap();
+  const std::string text = ExchangeRecordText(record);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) __builtin_trap();
+  }
+  if (text.empty() || text.back() != '\n') __builtin_trap();
+}
+
 void PostThroughTheDriver(std::string_view input, const std::optional<std::string>& plain) {
   TMemoryConnector connector;
   for (int i = 0; i < RepliesPerConnection; ++i) connector.Add({std::string(input)});
   static TWakeSignal wake;  // never raised: one serves every run
   TIdHTTP client(std::make_unique<TClientSessionState>([] { return Now; }), wake, connector);
   client.HandleRedirects = true;
+  // A clock that stands still, as the discard's: a run depends on its input alone.
+  TExchangeRecord record([] { return TExchangeRecord::TClock::time_point{}; });
+  client.SetObserver(&record);
   TStringList params;
   params.Add("a=1");
   TMemoryStream reply;
   try {
     client.Post("http://srv/app/form.cgi", params, reply);
   } catch (const Exception&) {
+    CheckRecord(record, connector);
     return;
   }
+  CheckRecord(record, connector);
   const auto header = ReadHeaderOnly(input);
   if (!header || !plain) return;
   if (MeaningOfReply(*header, true) != TReplyMeaning::Success) return;

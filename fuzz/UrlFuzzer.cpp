@@ -67,10 +67,7 @@ void MergeAndWrite(TUrlParts& current, const std::string& line) {
   request.Method = "POST";
   request.Target = RequestTarget(current);
   request.Host = HostHeaderValue(current);
-  request.Connection = "keep-alive";
-  request.ContentType = "application/x-www-form-urlencoded";
   request.ContentLength = 3;
-  request.AcceptEncoding = "identity";
   CheckRequestHead(request);
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
-#   scripts/bench.sh [http] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [picture_pane] [startup] [text] [hand_over] [long_line_rows] [long_input] [close] [find_save] [post_run] [find_scripts]
+#   scripts/bench.sh [http] [stop] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [picture_pane] [startup] [text] [hand_over] [long_line_rows] [long_input] [close] [find_save] [post_run] [find_scripts]
 # The start-up and text benchmarks need a display; without one they run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,11 +9,12 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS
   -DPROJECT2_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(http hostile_exchange cookies gif gif_pane png_jpeg picture_pane startup text hand_over long_line_rows long_input close find_save post_run find_scripts)
+[ ${#wanted[@]} -gt 0 ] || wanted=(http stop hostile_exchange cookies gif gif_pane png_jpeg picture_pane startup text hand_over long_line_rows long_input close find_save post_run find_scripts)
 for name in "${wanted[@]}"; do
   echo "== $name"
   case "$name" in
     http) build-bench/bench/http/bench_http ;;
+    stop) build-bench/bench/http/bench_stop ;;
     hostile_exchange) build-bench/bench/http/bench_hostile_exchange ;;
     cookies) build-bench/bench/http/bench_cookies ;;
     gif) build-bench/bench/pictures/bench_gif ;;

@@ -1,6 +1,8 @@
 #include "SampleThread.h"
 
+#include "http/HttpErrors.h"
 #include "http/TIdHTTP.h"
+#include "http/record/TProgressReporter.h"
 #include "http/cookies/TClientSessionState.h"
 #include "platform/Delivery.h"
 #include "platform/ErrorBox.h"
@@ -47,9 +49,25 @@ TSampleThread::TSampleThread() { Start(); }
 TSampleThread::~TSampleThread() { TerminateAndWaitFor(); }
 
 void TSampleThread::SetRequest(const std::string& URL, const TStringList& Params) {
+  bool nothingToSend = false;
+  {
+    std::lock_guard lock(FPendingLock);
+    FPendingURL = URL;
+    ++FURLNumber;
+    FPendingParams.AddStrings(Params);
+    // Lines the post under way took are not this Post's to send.
+    nothingToSend = FPendingParams.Count() == FTakenLines;
+  }
+  if (nothingToSend) {
+    TPostProgress progress;
+    progress.Outcome = TPostOutcome{TPostOutcomeKind::NothingSent, {}, 0, {}, std::string(PostTexts::NothingSent), {}};
+    QueueProgress(progress);
+  }
+}
+
+void TSampleThread::StopPost() {
   std::lock_guard lock(FPendingLock);
-  FPendingURL = URL;
-  FPendingParams.AddStrings(Params);
+  if (FPostUnderWay) FWake.RaiseForPost();
 }
 
 void TSampleThread::DoReply() {
@@ -64,6 +82,12 @@ void TSampleThread::QueuePostState(bool posting) {
   Queue([this, posting] { DoPostState(posting); });
 }
 
+void TSampleThread::QueueProgress(const TPostProgress& progress) {
+  Queue([this, progress] {
+    if (FOnProgress) FOnProgress(this, progress);
+  });
+}
+
 bool TSampleThread::StopRequested() const { return Terminated() || (Application && Application->Terminated()); }
 
 bool TSampleThread::TakeRequest(std::string& url, TStringList& params) {
@@ -71,21 +95,30 @@ bool TSampleThread::TakeRequest(std::string& url, TStringList& params) {
   if (FPendingURL.empty() || FPendingParams.Empty()) return false;
   url = FPendingURL;
   params = FPendingParams;
+  FTakenURLNumber = FURLNumber;
+  FTakenLines = FPendingParams.Count();
+  // A stop meant for the last post ends there.
+  FWake.Rearm();
+  FPostUnderWay = true;
   return true;
 }
 
-void TSampleThread::ClearRequest() {
-  // Also discards whatever SetRequest stored while the post was under way.
+void TSampleThread::EndTakenRequest() {
   std::lock_guard lock(FPendingLock);
-  FPendingURL.clear();
-  FPendingParams.Clear();
+  TStringList later;
+  for (std::size_t i = FTakenLines; i < FPendingParams.Count(); ++i) later.Add(FPendingParams[i]);
+  FPendingParams = std::move(later);
+  if (FURLNumber == FTakenURLNumber) FPendingURL.clear();
+  FTakenLines = 0;
+  FPostUnderWay = false;
 }
 
 void TSampleThread::ReportFailure(const std::string& message) {
   Synchronize([message] { ShowErrorBox(message); });
 }
 
-void TSampleThread::PostAndDeliver(TIdHTTP& client, const std::string& url, TStringList& params) {
+void TSampleThread::PostAndDeliver(TIdHTTP& client, const TProgressReporter& reporter, const std::string& url,
+                                   TStringList& params) {
   bool posted = false;
   std::string failure;
   {
@@ -102,7 +135,8 @@ void TSampleThread::PostAndDeliver(TIdHTTP& client, const std::string& url, TStr
       FReplyData->Clear();
       client.Post(url, params, *FReplyData);
       posted = true;
-      ClearRequest();
+      EndTakenRequest();
+      QueueProgress(reporter.Final(TPostOutcomeKind::Replied, {}));
       if (FReplyData->Size() > 0) {
         FReplyData->SetPosition(0);
         Synchronize([this] { DoReply(); });
@@ -110,17 +144,31 @@ void TSampleThread::PostAndDeliver(TIdHTTP& client, const std::string& url, TStr
       return;
     } catch (const EDeliveryGivenUp&) {
       throw;  // only a stop gives a delivery up
+    } catch (const EIdPostAborted&) {
+      if (StopRequested()) return;  // the worker's own stop
+      // The user stopped the post: it is not sent again, and nothing is
+      // shown but its record.
+      EndTakenRequest();
+      QueueProgress(reporter.Final(TPostOutcomeKind::Stopped, {}));
+      return;
     } catch (const std::exception& e) {
       failure = e.what();
     }
   }
   if (StopRequested()) return;  // an aborted post at the stop
-  // The failed request is dropped, not retried in a loop.
-  if (!posted) ClearRequest();
+  // The failed request is dropped, not retried in a loop; a failed delivery
+  // has dropped it already.
+  if (!posted) {
+    EndTakenRequest();
+    QueueProgress(reporter.Final(TPostOutcomeKind::Failed, failure));
+  }
   ReportFailure(failure);
 }
 
 void TSampleThread::Execute() {
+  // Records each post and hands its progress over; made before the client
+  // that tells it, and gone after it.
+  TProgressReporter reporter(ProgressInterval, [this](const TPostProgress& progress) { QueueProgress(progress); });
   std::unique_ptr<TIdHTTP> client;
   // Clean-up order: the client, then the reply buffer, then FLooping.
   TRunScope run(FLooping, [&] {
@@ -132,11 +180,12 @@ void TSampleThread::Execute() {
   // through the worker's own wake signal.
   client = std::make_unique<TIdHTTP>(std::make_unique<TClientSessionState>(), FWake);
   client->HandleRedirects = true;
+  client->SetObserver(&reporter);
   try {
     while (!StopRequested()) {
       std::string url;
       TStringList params;
-      if (TakeRequest(url, params)) PostAndDeliver(*client, url, params);
+      if (TakeRequest(url, params)) PostAndDeliver(*client, reporter, url, params);
       Pause(PollInterval);
     }
   } catch (const EDeliveryGivenUp&) {

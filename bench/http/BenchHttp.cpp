@@ -1,7 +1,10 @@
 // Throughput and memory of receiving replies of 1 KiB, 200 MiB and 1 GiB,
 // with and without the reply buffer's advice on fresh pages, against curl
-// writing the same bytes from the same local server to /dev/null; and how
-// building the form body scales with the number of lines.
+// writing the same bytes from the same local server to /dev/null; what the
+// progress the worker hands the window (the exchange record and its
+// coalesced hand-over) costs a 1 GiB receive, against the same client
+// without it; and how building the form body scales with the number of
+// lines.
 //
 // The server runs in a process of its own and each client run in a forked
 // child, so the child's peak resident set growth (VmHWM minus the VmRSS it
@@ -9,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +34,7 @@
 #include "http/FormBody.h"
 #include "ProcessFigures.h"
 #include "http/TIdHTTP.h"
+#include "http/record/TProgressReporter.h"
 #include "platform/PageAdvice.h"
 
 namespace {
@@ -40,6 +45,11 @@ constexpr std::size_t ChunkSize = MiB;
 // Posts per run of the 1 KiB reply, whose single post is too short to time.
 constexpr int SmallPostsPerRun = 200;
 constexpr int DefaultRounds = 7;
+// The progress comparison: rounds of each kind taken in turns, so a drift of
+// the machine meets both alike.
+constexpr int ProgressRounds = 15;
+// How often the worker hands progress over.
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 
 void SendAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -94,14 +104,28 @@ char BodyByte(std::size_t at) { return static_cast<char>('a' + at % ChunkSize % 
 
 struct TRun {
   double Seconds = 0;  // per post
+  // The child's processor time (user and system) per post: on a shared
+  // machine it moves less with the other load than the wall time does.
+  double CpuSeconds = 0;
   double PeakGrowthMiB = 0;
+  std::size_t HandOvers = 0;  // of progress, with progress on
   bool Ok = false;
 };
 
+double ProcessorSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // `posts` posts in a forked child, with one advice on fresh pages for the
 // reply buffer; the reply buffer is kept between them as the worker keeps
-// it, cleared before each.
-TRun RunOurClient(const std::string& url, std::size_t bodySize, PageAdvice::TAdvice advice, int posts) {
+// it, cleared before each. With `withProgress`, the client is heard as the
+// worker's is: the record of the post, and a hand-over once per interval
+// (counted here, where the worker would queue it for the window).
+TRun RunOurClient(const std::string& url, std::size_t bodySize, PageAdvice::TAdvice advice, int posts,
+                  bool withProgress = false) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   const pid_t child = ::fork();
@@ -111,8 +135,12 @@ TRun RunOurClient(const std::string& url, std::size_t bodySize, PageAdvice::TAdv
     TRun run;
     const long before = ProcessFigures::StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessorSeconds();
     {
       TTestClient client;
+      std::size_t handOvers = 0;
+      TProgressReporter reporter(ProgressInterval, [&](const TPostProgress&) { ++handOvers; });
+      if (withProgress) client.SetObserver(&reporter);
       TStringList params;
       params.Add("a=1");
       TMemoryStream reply;
@@ -121,9 +149,12 @@ TRun RunOurClient(const std::string& url, std::size_t bodySize, PageAdvice::TAdv
         reply.Clear();
         client.Post(url, params, reply);
         run.Ok = run.Ok && static_cast<std::size_t>(reply.Size()) == bodySize &&
-                 reply.Memory()[bodySize - 1] == BodyByte(bodySize - 1);
+                 reply.Memory()[bodySize - 1] == BodyByte(bodySize - 1) &&
+                 (!withProgress || (handOvers > 0 && reporter.Record().Received() == bodySize));
       }
       run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / posts;
+      run.CpuSeconds = (ProcessorSeconds() - cpuStart) / posts;
+      run.HandOvers = handOvers;
       run.PeakGrowthMiB = static_cast<double>(ProcessFigures::StatusKiB("VmHWM:") - before) / 1024.0;
     }
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &run, sizeof run);
@@ -223,6 +254,32 @@ void CompareWithCurl(int rounds) {
     if (!small) std::printf("%-16s %-16s %26s\n", name, "curl", Shown(c, 1000).c_str());
     std::fflush(stdout);
   }
+
+  std::printf("\nReceiving a 1 GiB body with the worker's progress and without (best of %d, in turns)\n",
+              ProgressRounds);
+  const std::string gib = base + "/cl/" + std::to_string(1024 * MiB);
+  double off = 1e9, on = 1e9, offCpu = 1e9, onCpu = 1e9;
+  std::size_t handOvers = 0;
+  bool ok = true;
+  for (int round = 0; round < ProgressRounds; ++round) {
+    // Which kind goes first changes every round.
+    const bool onFirst = round % 2 == 1;
+    const TRun first = RunOurClient(gib, 1024 * MiB, shipped, 1, onFirst);
+    const TRun second = RunOurClient(gib, 1024 * MiB, shipped, 1, !onFirst);
+    const TRun& without = onFirst ? second : first;
+    const TRun& with = onFirst ? first : second;
+    ok = ok && without.Ok && with.Ok;
+    off = std::min(off, without.Seconds);
+    on = std::min(on, with.Seconds);
+    offCpu = std::min(offCpu, without.CpuSeconds);
+    onCpu = std::min(onCpu, with.CpuSeconds);
+    handOvers = std::max(handOvers, with.HandOvers);
+  }
+  std::printf("%-14s %10s %10s %12s %12s %12s %12s\n", "", "off s", "on s", "on/off - 1", "off cpu s", "on cpu s",
+              "on/off - 1");
+  std::printf("%-14s %10.3f %10.3f %+11.2f%% %12.3f %12.3f %+11.2f%%%s\n", "1 GiB", off, on, (on / off - 1) * 100,
+              offCpu, onCpu, (onCpu / offCpu - 1) * 100, ok ? "" : "  (reply check FAILED)");
+  std::printf("progress handed over at most %zu times in one receive\n", handOvers);
   PageAdvice::SetAdvice(shipped);
   ::kill(server, SIGKILL);
   ::waitpid(server, nullptr, 0);

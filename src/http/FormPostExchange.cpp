@@ -6,7 +6,6 @@
 #include "http/HttpLimits.h"
 #include "http/HttpTexts.h"
 #include "http/RequestHead.h"
-#include "http/SocketErrorText.h"
 
 namespace {
 
@@ -52,9 +51,6 @@ bool ReplyAllowsReuse(const TReplyHeader& header) {
 }
 
 void TFormPostExchange::BeginPost(const std::string& url, const TStringList& params, bool followRedirects) {
-  // Empty only before the first post; a caller's own type would be kept.
-  if (FContentTypeField.empty() || SameAsciiLetters(FContentTypeField, HttpTexts::DefaultContentType))
-    FContentTypeField = HttpTexts::FormContentType;
   FBody = BuildFormBody(params);
   FTarget = url;
   FFollowRedirects = followRedirects;
@@ -95,38 +91,25 @@ TRequestStep TFormPostExchange::NextRequest(const std::optional<TOpenConnection>
   return step;
 }
 
-std::optional<TRequestStep> TFormPostExchange::ResendAfterFailure(const std::exception& failure,
-                                                                  bool replyBytesSeen) {
+std::optional<TRequestStep> TFormPostExchange::ResendAfterFailure(TPeerEnd peerEnd, bool replyBytesSeen) {
   // A new connection that fails was really tried; so was a resend, which
-  // always goes over a new one: each request is sent again once at most.
+  // always goes over a new one: each request is sent again once at most. A
+  // time-out or a failure of our own is no sign of a dropped connection.
   if (FLastRequest.Connect || replyBytesSeen) return std::nullopt;
-  const auto* socketError = dynamic_cast<const EIdSocketError*>(&failure);
-  const bool lost = dynamic_cast<const EIdConnClosedGracefully*>(&failure) != nullptr ||
-                    (socketError && (socketError->LastError() == SocketErrors::ConnectionReset ||
-                                     socketError->LastError() == SocketErrors::ConnectionAborted));
-  if (!lost) return std::nullopt;
+  if (peerEnd != TPeerEnd::Closed && peerEnd != TPeerEnd::Reset) return std::nullopt;
   FLastReplyAllowsReuse = false;
   FInterimReplies = 0;
   FLastRequest.Connect = true;
+  Tell({TStepReason::ResentAfterClose, 0, {}});
   return FLastRequest;
 }
 
 std::string TFormPostExchange::WriteHead(const TUrlParts& url) {
-  // Set once, at the first request of the client's life, then kept.
-  if (FConnectionField.empty()) FConnectionField = HttpTexts::KeepAlive;
-  if (FAcceptEncodingField.find(HttpTexts::Identity) == std::string::npos) {
-    if (!FAcceptEncodingField.empty()) FAcceptEncodingField += ", ";
-    FAcceptEncodingField += HttpTexts::Identity;
-  }
-
   TRequestDescription request;
   request.Method = std::string(FSwitchedToGet ? HttpTexts::Get : HttpTexts::Post);
   request.Target = RequestTarget(url);
-  request.Connection = FConnectionField;
-  request.ContentType = FContentTypeField;
   if (!FSwitchedToGet) request.ContentLength = FBody.size();
   request.Host = HostHeaderValue(url);
-  request.AcceptEncoding = FAcceptEncodingField;
   request.Authorization = FSession.AuthorizationValue(OriginOf(url));
   request.Cookie = FSession.CookieValue(url.Host, url.Directory);
   return WriteRequestHead(request);
@@ -154,11 +137,13 @@ TReplyStep TFormPostExchange::TakeReplyHeader(const TReplyHeader& header) {
       // An empty or missing Location resolves to the current directory.
       FTarget = header.Value("Location").value_or(std::string());
       if (RedirectSwitchesToGet(header.StatusCode)) FSwitchedToGet = true;
+      Tell({TStepReason::Redirect, header.StatusCode, FTarget});
       return TReplyStep::FollowRedirect;
     case TReplyMeaning::Unauthorized:
-      return FSession.AcceptUnauthorized(header.Values("WWW-Authenticate"), OriginOf(FCurrentUrl))
-                 ? TReplyStep::AcceptBody
-                 : TReplyStep::FailWithBody;
+      if (!FSession.AcceptUnauthorized(header.Values("WWW-Authenticate"), OriginOf(FCurrentUrl)))
+        return TReplyStep::FailWithBody;
+      Tell({TStepReason::PasswordNext, header.StatusCode, {}});
+      return TReplyStep::AcceptBody;
     case TReplyMeaning::Success:
       return TReplyStep::AcceptBody;
     case TReplyMeaning::NoContent:

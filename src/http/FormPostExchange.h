@@ -18,13 +18,15 @@
 // authentication, cookie and reuse case can be run as a table of request and
 // reply texts in memory, without a server.
 //
-// One exchange lives as long as its client: the current URL and three
-// request fields carry over from post to post.
+// One exchange lives as long as its client: the current URL carries over
+// from post to post. The exchange tells its observer, when it has one, why it
+// takes each further step (ExchangeObserver.h).
 
-#include <exception>
 #include <optional>
 #include <string>
 
+#include "http/ExchangeObserver.h"
+#include "http/HttpConnection.h"
 #include "http/HttpSessionHooks.h"
 #include "http/ReplyHeader.h"
 #include "http/Url.h"
@@ -89,14 +91,17 @@ public:
   // and EIdTooManyRedirects at the redirect limit.
   TReplyStep TakeReplyHeader(const TReplyHeader& header);
 
-  // The last request failed with `failure` while it was sent or its header
-  // read; `replyBytesSeen` tells whether any byte of a reply had come. A
-  // request that went over a reused connection and met its close or reset
-  // before a single reply byte was never answered: the server had dropped
-  // the idle connection as the request went out. That request is sent once
-  // more, as it was, on a new connection (what curl and browsers do); the
-  // step to send is returned. Anything else (nullopt) fails as it is.
-  std::optional<TRequestStep> ResendAfterFailure(const std::exception& failure, bool replyBytesSeen);
+  void SetObserver(TExchangeObserver* observer) { FObserver = observer; }
+
+  // The last request failed while it was sent or its header read: `peerEnd`
+  // is what the connection saw of its peer, `replyBytesSeen` whether any
+  // byte of a reply had come. A request that went over a reused connection
+  // and met its close or reset before a single reply byte was never
+  // answered: the server had dropped the idle connection as the request went
+  // out. That request is sent once more, as it was, on a new connection
+  // (what curl and browsers do); the step to send is returned. Anything else
+  // (nullopt) fails as it is.
+  std::optional<TRequestStep> ResendAfterFailure(TPeerEnd peerEnd, bool replyBytesSeen);
 
   // At the end of a post, also a failed one: may the connection stay open
   // for the next post to close? `stillOpen` as in TOpenConnection.
@@ -110,13 +115,15 @@ public:
 private:
   std::string WriteHead(const TUrlParts& url);
 
+  void Tell(const TExchangeStep& step) const {
+    if (FObserver) FObserver->StepTaken(step);
+  }
+
   THttpSessionHooks& FSession;
+  TExchangeObserver* FObserver = nullptr;
 
   // Carried from request to request and from post to post.
   TUrlParts FCurrentUrl;
-  std::string FConnectionField;
-  std::string FContentTypeField;
-  std::string FAcceptEncodingField;
 
   // The post under way.
   std::string FBody;

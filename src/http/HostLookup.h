@@ -5,8 +5,8 @@
 // take, and nothing can wake it: a stop that waited for it held the process
 // for the resolver's whole retry schedule. So the look-up runs on a thread
 // of its own while the worker waits on the result and on the client's wake
-// signal together. On an abort the worker leaves at once and the look-up
-// thread finishes alone; it owns its share of the state, so nothing it
+// signal together. When the signal is raised the worker leaves at once and
+// the look-up thread finishes alone; it owns its share of the state, so nothing it
 // touches goes away under it. Mature clients do the same (curl's threaded
 // resolver, Chromium's host resolver).
 

@@ -14,6 +14,21 @@
 
 class TWakeSignal;
 
+// What a connection has seen of its peer's end, the facts the exchange
+// decides a resend on.
+enum class TPeerEnd {
+  None,      // still open as far as it knows
+  Closed,    // the peer closed it: a receive gave no byte
+  Reset,     // the peer reset it (or a send met its close)
+  TimedOut,  // a wait with a limit ran out
+};
+
+// Where a connection leads, as connected to.
+struct TPeer {
+  std::string Address;  // numeric: "127.0.0.1", "::1"
+  int Port = 0;
+};
+
 class THttpConnection {
 public:
   virtual ~THttpConnection() = default;
@@ -24,6 +39,9 @@ public:
   // False when the peer has closed (or reset) the connection, judged without
   // waiting and without consuming data.
   virtual bool StillOpen() const = 0;
+  // See TPeerEnd; None until a send or receive met the peer's end.
+  virtual TPeerEnd PeerEnd() const = 0;
+  virtual TPeer Peer() const = 0;
 };
 
 class THttpConnector {

@@ -101,8 +101,9 @@ public:
   EIdReadTimeout() : Exception("Read timed out.") {}
 };
 
-// Abort() was called: the client is being shut down, and every post under
-// way or to come fails with this.
+// The client's wake signal was raised: for good when the client is being
+// shut down (every post under way or to come fails with this), or for the
+// post under way when the user stopped it.
 class EIdPostAborted : public Exception {
 public:
   EIdPostAborted() : Exception("The form post was aborted.") {}

@@ -7,8 +7,6 @@ namespace HttpTexts {
 
 inline constexpr std::string_view ProtocolVersion = "HTTP/1.0";
 inline constexpr std::string_view FormContentType = "application/x-www-form-urlencoded";
-// A Content-Type the client replaces with the form type (letter case ignored).
-inline constexpr std::string_view DefaultContentType = "text/html";
 inline constexpr std::string_view Accept = "text/html, */*";
 inline constexpr std::string_view Identity = "identity";
 inline constexpr std::string_view KeepAlive = "keep-alive";

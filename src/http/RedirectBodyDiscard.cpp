@@ -6,11 +6,16 @@
 #include "http/HttpLimits.h"
 
 bool DiscardRedirectBody(TReplyReader& reader, TDeadlineByteSource& deadline, const TReplyHeader& header) {
+  TDiscardSink discard;
+  return DiscardRedirectBody(reader, deadline, header, discard);
+}
+
+bool DiscardRedirectBody(TReplyReader& reader, TDeadlineByteSource& deadline, const TReplyHeader& header,
+                         TBodySink& discard) {
   if (reader.SawClose()) return false;
   deadline.SetDeadline(deadline.Now() + std::chrono::milliseconds(HttpLimits::RedirectBodyDiscardMilliseconds));
   bool complete = false;
   try {
-    TDiscardSink discard;
     reader.ReadBody(header, discard, HttpLimits::MaxRedirectBodyBytes);
     complete = true;
   } catch (const EIdPostAborted&) {

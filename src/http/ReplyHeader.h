@@ -16,6 +16,8 @@ struct TReplyHeader {
   std::string StatusLine;  // exactly as received, line end removed
   int StatusCode = -1;
   THeaderFields Fields;
+  // The header lines as received (line ends removed), for the record.
+  std::vector<std::string> Lines;
 
   // The value of the first field named `name` (letter case ignored), if any.
   std::optional<std::string> Value(std::string_view name) const;

@@ -122,6 +122,7 @@ TReplyHeader TReplyReader::ReadHeader() {
     lines.push_back(std::move(*line));
   }
   header.Fields = ParseHeaderLines(lines);
+  header.Lines = std::move(lines);
   return header;
 }
 

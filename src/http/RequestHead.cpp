@@ -62,12 +62,15 @@ std::string WriteRequestHead(const TRequestDescription& request) {
   if (request.Authorization) RefuseHeaderLineBreaks(*request.Authorization, "Authorization");
   RefuseHeaderLineBreaks(request.Cookie, "Cookie");
   std::string head = request.Method + " " + request.Target + " " + std::string(HttpTexts::ProtocolVersion) + "\r\n";
-  AddLine(head, "Connection: " + request.Connection);
-  AddLine(head, "Content-Type: " + request.ContentType);
+  // Connection and Accept-Encoding are what the first request of a client
+  // sets them to, and nothing changes them later; the form type also goes on
+  // a GET after a 302 or 303.
+  AddLine(head, "Connection: " + std::string(HttpTexts::KeepAlive));
+  AddLine(head, "Content-Type: " + std::string(HttpTexts::FormContentType));
   if (request.ContentLength) AddLine(head, "Content-Length: " + std::to_string(*request.ContentLength));
   AddLine(head, "Host: " + request.Host);
   AddLine(head, "Accept: " + std::string(HttpTexts::Accept));
-  AddLine(head, "Accept-Encoding: " + request.AcceptEncoding);
+  AddLine(head, "Accept-Encoding: " + std::string(HttpTexts::Identity));
   AddLine(head, "User-Agent: " + std::string(HttpTexts::UserAgent));
   if (request.Authorization) AddLine(head, "Authorization: " + *request.Authorization);
   if (!request.Cookie.empty()) AddLine(head, "Cookie: " + request.Cookie);

@@ -1,6 +1,8 @@
 #pragma once
 // The head of a request as it goes on the wire: request line, header lines
 // in their fixed order, long lines folded, and the empty line that ends it.
+// The lines whose values never change (Connection, Content-Type, Accept,
+// Accept-Encoding, User-Agent) are written here from HttpTexts.h.
 
 #include <cstddef>
 #include <optional>
@@ -10,11 +12,8 @@
 struct TRequestDescription {
   std::string Method;  // "POST", or "GET" after a 302 or 303
   std::string Target;
-  std::string Connection;
-  std::string ContentType;
   std::optional<std::size_t> ContentLength;  // none when there is no body
   std::string Host;
-  std::string AcceptEncoding;
   std::optional<std::string> Authorization;
   std::string Cookie;  // empty sends no Cookie line
 };

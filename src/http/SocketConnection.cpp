@@ -27,6 +27,29 @@ struct TPeerAddress {
   socklen_t Length = 0;
 };
 
+// The address in numbers, for the record of the exchange.
+std::string NumericAddress(const TPeerAddress& peer) {
+  char text[INET6_ADDRSTRLEN] = {};
+  const void* address = peer.Storage.ss_family == AF_INET6
+                            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&peer.Storage)->sin6_addr)
+                            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&peer.Storage)->sin_addr);
+  return ::inet_ntop(peer.Storage.ss_family, address, text, sizeof text) ? text : "";
+}
+
+// What a failed send or receive says of the peer's end.
+TPeerEnd PeerEndOf(int error) {
+  switch (error) {
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE:  // a send after the peer's close
+      return TPeerEnd::Reset;
+    case ETIMEDOUT:
+      return TPeerEnd::TimedOut;
+    default:
+      return TPeerEnd::None;
+  }
+}
+
 TPeerAddress ResolvePeer(const std::string& host, int port, TWakeSignal& wake) {
   // Before any look-up: a control character would otherwise reach the name
   // servers, and through them the wire.
@@ -60,7 +83,7 @@ std::unique_ptr<TSocketConnection> TSocketConnection::Open(const std::string& ho
   if (wake.Raised()) throw EIdPostAborted();
   const int fd = ::socket(peer.Storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) ThrowSocketError(errno);
-  std::unique_ptr<TSocketConnection> connection(new TSocketConnection(fd, wake));
+  std::unique_ptr<TSocketConnection> connection(new TSocketConnection(fd, wake, TPeer{NumericAddress(peer), port}));
   // Head and body go out in two writes; without this, Nagle's algorithm
   // holds the body back until the server's delayed ACK (RFC 896, RFC 1122).
   const int on = 1;
@@ -78,7 +101,12 @@ std::unique_ptr<TSocketConnection> TSocketConnection::Open(const std::string& ho
 
 TSocketConnection::~TSocketConnection() { ::close(FFd); }
 
-void TSocketConnection::Wait(short events, int waitMilliseconds) const {
+void TSocketConnection::Fail(int error) {
+  if (FPeerEnd == TPeerEnd::None) FPeerEnd = PeerEndOf(error);
+  ThrowSocketError(error);
+}
+
+void TSocketConnection::Wait(short events, int waitMilliseconds) {
   pollfd fds[2] = {{FFd, events, 0}, {FWake.Fd(), POLLIN, 0}};
   for (;;) {
     const int ready = ::poll(fds, 2, waitMilliseconds);
@@ -87,7 +115,10 @@ void TSocketConnection::Wait(short events, int waitMilliseconds) const {
       ThrowSocketError(errno);
     }
     if (fds[1].revents != 0) throw EIdPostAborted();
-    if (ready == 0) throw EIdReadTimeout();
+    if (ready == 0) {
+      FPeerEnd = TPeerEnd::TimedOut;
+      throw EIdReadTimeout();
+    }
     return;  // ready, or an error/hang-up the next call reports
   }
 }
@@ -102,7 +133,7 @@ void TSocketConnection::Send(const char* data, std::size_t size) {
         Wait(POLLOUT, -1);
         continue;
       }
-      ThrowSocketError(errno);
+      Fail(errno);
     }
     data += sent;
     size -= static_cast<std::size_t>(sent);
@@ -114,13 +145,17 @@ std::size_t TSocketConnection::Receive(char* target, std::size_t capacity, int w
     // Checked on every call: a fast sender never lets poll() run.
     if (FWake.Raised()) throw EIdPostAborted();
     const ssize_t got = ::recv(FFd, target, capacity, 0);
-    if (got >= 0) return static_cast<std::size_t>(got);
+    if (got > 0) return static_cast<std::size_t>(got);
+    if (got == 0) {
+      FPeerEnd = TPeerEnd::Closed;
+      return 0;
+    }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       Wait(POLLIN, waitMilliseconds);
       continue;
     }
-    ThrowSocketError(errno);
+    Fail(errno);
   }
 }
 

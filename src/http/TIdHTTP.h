@@ -9,15 +9,17 @@
 // decision (URLs, request heads, redirects, 401, cookies, reuse), and the
 // client does what it is told with the one open connection (from its
 // connector: sockets, or a script in memory for tests), the ReplyReader on
-// it and the waits. Every post speaks
-// HTTP/1.0 (RFC 1945); a connection is kept only within one post, and only
-// while replies say "Connection: keep-alive".
+// it and the waits. Every post speaks HTTP/1.0 (RFC 1945); a connection is
+// kept only within one post, and only while replies say "Connection:
+// keep-alive". An observer, when one is set, hears what happens on the wire
+// (ExchangeObserver.h).
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "http/ExchangeObserver.h"
 #include "http/FormPostExchange.h"
 #include "http/HttpConnection.h"
 #include "http/HttpSessionHooks.h"
@@ -33,9 +35,10 @@ class TIdHTTP {
 public:
   // `session` keeps what goes from request to request (the worker's
   // cookies and credentials; a test's recording stand-in). Once `wake` is
-  // raised, the post under way ends promptly with EIdPostAborted, and every
-  // later one at once. Connections come from `connector`: sockets unless a
-  // test scripts them. `wake` and `connector` must outlive the client.
+  // raised, the post under way ends promptly with EIdPostAborted, and so
+  // does every later one while it stays raised (for good, or until rearmed).
+  // Connections come from `connector`: sockets unless a test scripts them.
+  // `wake` and `connector` must outlive the client.
   TIdHTTP(std::unique_ptr<THttpSessionHooks> session, TWakeSignal& wake,
           THttpConnector& connector = SocketConnector());
   ~TIdHTTP();
@@ -43,6 +46,10 @@ public:
   TIdHTTP& operator=(const TIdHTTP&) = delete;
 
   bool HandleRedirects = false;
+
+  // Hears every step of every later post (ExchangeObserver.h); null: none.
+  // Must outlive the posts it hears.
+  void SetObserver(TExchangeObserver* observer);
 
   // Blocks until the exchange ends. The lines are read, never changed.
   void Post(const std::string& url, const TStringList& params, TMemoryStream& reply);
@@ -69,6 +76,7 @@ private:
   THttpConnector& FConnector;
   TWakeSignal& FWake;
   TFormPostExchange FExchange;
+  TExchangeObserver* FObserver;  // never null: one that hears nothing when none was set
 
   // The one open connection, if any, and where it leads. The reader reads
   // through the deadline, which bounds a redirect body's discard.

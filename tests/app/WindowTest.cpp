@@ -187,17 +187,25 @@ TEST_F(WindowTest, TwoPostsBeforeTheWorkerLooksAreOneRequest) {
   EXPECT_TRUE(StaysQuiet(1));
 }
 
-TEST_F(WindowTest, PostDuringAPostIsDiscardedAndTheReplyShown) {
+// A Post made while a post runs is not lost: once the running post has
+// shown its reply, the later one goes out to its own URL with the lines it
+// read from the grid (which still holds the first row).
+TEST_F(WindowTest, PostDuringAPostIsSentAfterItsReplyIsShown) {
   TScriptedAnswer slow;
   slow.Bytes = OkText;
   slow.MillisecondsPerByte = 4;
   server.AddConnection({slow});
+  server.Reply("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nlate");
   Post(server.Url("/"), {"a=1"});
   ASSERT_TRUE(WaitForRequests(1));
   Post(server.Url("/late"), {"b=2"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "hello"; }, WaitMs));
   EXPECT_EQ(form->pageHTML->currentWidget(), form->tabSource);
-  EXPECT_TRUE(StaysQuiet(1));
+  ASSERT_TRUE(WaitForRequests(2));
+  EXPECT_NE(server.Requests()[1].find("POST /late "), std::string::npos);
+  EXPECT_EQ(BodyOf(server.Requests()[1]), ExpectedBody({"a", "a=1", "b", "b=2"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->memoHTML->Text() == "late"; }, WaitMs));
+  EXPECT_TRUE(StaysQuiet(2));
 }
 
 TEST_F(WindowTest, ZeroByteReplyIsNotDelivered) {

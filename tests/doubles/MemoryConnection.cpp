@@ -9,7 +9,7 @@
 
 class TMemoryConnection : public THttpConnection, public TByteSource {
 public:
-  TMemoryConnection(TMemoryConnector& connector, std::string peer, TWakeSignal& wake)
+  TMemoryConnection(TMemoryConnector& connector, TPeer peer, TWakeSignal& wake)
       : FConnector(connector), FPeer(std::move(peer)), FWake(wake) {}
 
   void Send(const char* data, std::size_t size) override {
@@ -32,21 +32,31 @@ public:
       return count;
     }
     if (FPeerClosed) {
-      if (FReset) throw EIdSocketError(SocketErrors::ConnectionReset);
+      if (FReset) {
+        FPeerEnd = TPeerEnd::Reset;
+        throw EIdSocketError(SocketErrors::ConnectionReset);
+      }
+      FPeerEnd = TPeerEnd::Closed;
       return 0;
     }
-    if (waitMilliseconds >= 0) throw EIdReadTimeout();
+    if (waitMilliseconds >= 0) {
+      FPeerEnd = TPeerEnd::TimedOut;
+      throw EIdReadTimeout();
+    }
     throw EMemoryServerSilent();
   }
 
   // As a socket's peek: bytes still unread count as open, even when the
   // close follows them.
   bool StillOpen() const override { return !FPeerClosed || FOffset < FPending.size(); }
+  TPeerEnd PeerEnd() const override { return FPeerEnd; }
+  TPeer Peer() const override { return FPeer; }
 
 private:
   void BeginRequest() {
     FInRequest = true;
-    FConnector.FRequests.push_back((FRequestsSent++ == 0 ? "new " + FPeer : std::string("same")) + "\n");
+    FConnector.FRequests.push_back(
+        (FRequestsSent++ == 0 ? "new " + FPeer.Address + ":" + std::to_string(FPeer.Port) : std::string("same")) + "\n");
     // A server that has closed answers nothing more; the request is lost.
     if (FPeerClosed) return;
     if (FConnector.FReplies.empty()) {
@@ -64,7 +74,7 @@ private:
   }
 
   TMemoryConnector& FConnector;
-  std::string FPeer;
+  TPeer FPeer;  // the host as asked for stands in for its address
   TWakeSignal& FWake;
   std::string FPending;
   std::size_t FOffset = 0;
@@ -72,10 +82,11 @@ private:
   bool FInRequest = false;
   bool FPeerClosed = false;
   bool FReset = false;
+  TPeerEnd FPeerEnd = TPeerEnd::None;
 };
 
 std::unique_ptr<THttpConnection> TMemoryConnector::Open(const std::string& host, int port, TWakeSignal& wake) {
   if (wake.Raised()) throw EIdPostAborted();
   ++FConnections;
-  return std::make_unique<TMemoryConnection>(*this, host + ":" + std::to_string(port), wake);
+  return std::make_unique<TMemoryConnection>(*this, TPeer{host, port}, wake);
 }

@@ -99,6 +99,51 @@ void RunCases(const std::vector<TExchangeCase>& cases, bool followRedirects = tr
   }
 }
 
+// Whether an unanswered request goes again is decided from what the
+// connection saw of its peer's end, not from the kind of failure.
+TEST(ResendAfterFailure, DecidesFromTheConnectionsFacts) {
+  struct TRow {
+    const char* Why;
+    bool Reused;  // the request went over the connection of the redirect before it
+    TPeerEnd End;
+    bool ReplyBytesSeen;
+    bool Resent;
+  };
+  const TRow rows[] = {
+      {"a reused connection closed before any reply byte: the server dropped it idle", true, TPeerEnd::Closed,
+       false, true},
+      {"a reused connection reset before any reply byte: the same", true, TPeerEnd::Reset, false, true},
+      {"a close after part of a reply: the request was answered", true, TPeerEnd::Closed, true, false},
+      {"a wait that ran out says nothing of a dropped connection", true, TPeerEnd::TimedOut, false, false},
+      {"a failure of our own while the connection is open", true, TPeerEnd::None, false, false},
+      {"a new connection that closes was really tried", false, TPeerEnd::Closed, false, false},
+  };
+  for (const TRow& r : rows) {
+    auto hooks = std::make_shared<THookRecord>();
+    TRecordingSessionHooks session(hooks);
+    TFormPostExchange exchange(session);
+    TStringList params;
+    params.Add("a=1");
+    exchange.BeginPost("http://srv/a", params, true);
+    TRequestStep request = exchange.NextRequest(std::nullopt);
+    ASSERT_TRUE(request.Connect) << r.Why;
+    if (r.Reused) {
+      const TReplyHeader redirect =
+          ReadReplyFromMemory("HTTP/1.0 302 Found\r\nLocation: /b\r\nConnection: keep-alive\r\n\r\n").Header;
+      ASSERT_EQ(exchange.TakeReplyHeader(redirect), TReplyStep::FollowRedirect) << r.Why;
+      request = exchange.NextRequest(TOpenConnection{"srv", 80, true});
+      ASSERT_FALSE(request.Connect) << r.Why;
+    }
+    const std::optional<TRequestStep> again = exchange.ResendAfterFailure(r.End, r.ReplyBytesSeen);
+    ASSERT_EQ(again.has_value(), r.Resent) << r.Why;
+    if (again) {
+      EXPECT_TRUE(again->Connect) << r.Why << ": a resend goes on a new connection";
+      EXPECT_EQ(again->Head, request.Head) << r.Why << ": as it was";
+      EXPECT_FALSE(exchange.ResendAfterFailure(r.End, r.ReplyBytesSeen).has_value()) << r.Why << ": once at most";
+    }
+  }
+}
+
 // The one table of what a reply means, row by row.
 TEST(ReplyMeaning, EachStatusAndLocationMapsToOneMeaning) {
   struct TRow {

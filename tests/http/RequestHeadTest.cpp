@@ -11,10 +11,7 @@ TEST(WriteRequestHead, LinesInTheirOrderWithTheirConditions) {
   TRequestDescription request;
   request.Method = "GET";
   request.Target = "/a b?x";
-  request.Connection = "keep-alive";
-  request.ContentType = "application/x-www-form-urlencoded";
   request.Host = "srv:81";
-  request.AcceptEncoding = "identity";
   request.Authorization = "Basic dTpw";
   request.Cookie = "a=1; b=2";
   EXPECT_EQ(WriteRequestHead(request),

@@ -28,4 +28,8 @@ public:
 
   // Ends the post under way, and every later one, with EIdPostAborted.
   void Abort() { Wake.Raise(); }
+  // Ends the post under way only, as the worker's Stop does; the next post
+  // must be preceded by Rearm().
+  void StopPost() { Wake.RaiseForPost(); }
+  void Rearm() { Wake.Rearm(); }
 };
