@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
-#   scripts/bench.sh [http] [stop] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [picture_pane] [startup] [text] [long_input] [close] [find_save] [post_run] [find_scripts]
+#   scripts/bench.sh [http] [stop] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [picture_pane] [startup] [text] [hand_over] [long_line_rows] [long_input] [close] [find_save] [post_run] [find_scripts]
 # The start-up and text benchmarks need a display; without one they run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,7 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS
   -DPROJECT2_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(http stop hostile_exchange cookies gif gif_pane png_jpeg picture_pane startup text long_input close find_save post_run find_scripts)
+[ ${#wanted[@]} -gt 0 ] || wanted=(http stop hostile_exchange cookies gif gif_pane png_jpeg picture_pane startup text hand_over long_line_rows long_input close find_save post_run find_scripts)
 for name in "${wanted[@]}"; do
   echo "== $name"
   case "$name" in
@@ -41,6 +41,10 @@ for name in "${wanted[@]}"; do
       else
         xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/pictures/picture_pane_bench
       fi ;;
+    hand_over)
+      # Needs some 3 GiB of memory for the 1 GiB replies.
+      QT_QPA_PLATFORM=offscreen build-bench/bench/app/hand_over_bench ;;
+    long_line_rows) QT_QPA_PLATFORM=offscreen build-bench/bench/app/long_line_rows_bench ;;
     long_input) build-bench/bench/app/long_input_bench ;;
     close) QT_QPA_PLATFORM=offscreen build-bench/bench/app/close_bench ;;
     find_save)

@@ -7,6 +7,7 @@
 #include "exchange/TExchangePage.h"
 #include "pictures/PictureKinds.h"
 #include "platform/AccessibleWindow.h"
+#include "platform/PageAdvice.h"
 #include "platform/TFocusCueStyle.h"
 #include "platform/TGraphic.h"
 #include "platform/TImage.h"
@@ -93,10 +94,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   btnAdd = FUi->btnAdd;
   btnDelete = FUi->btnDelete;
 
-  // A missing Tahoma falls back by style hint, without scanning fonts.
-  QFont tahoma = font();
-  tahoma.setStyleHint(QFont::SansSerif, QFont::PreferDefault);
-  setFont(tahoma);
+  // A missing Tahoma falls back to the application's sans-serif face
+  // (TApplication), the form's font being set before any control is made.
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));
   setPalette(palette);
@@ -231,7 +230,7 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
 
   if (pictureShown) {
     // The picture shares the same block, so a large reply is held once.
-    FReplyBytes = reply;
+    KeepReplyBytes(reply);
     FReplyURL = FPostedURL;
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
@@ -241,12 +240,19 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   FCornerLine->TextShown();
   imgImage->Picture().Assign(nullptr);
   // Until the pane has taken the text there is no reply to save.
-  FReplyBytes = TSharedBytes();
-  // The pane copies the bytes once, into its own form; no copy is made here.
-  memoHTML->SetText(std::string_view(Stream.Memory(), static_cast<std::size_t>(Stream.Size())));
-  FReplyBytes = reply;
+  KeepReplyBytes(TSharedBytes());
+  // The pane keeps the reply's block itself when its bytes need no change
+  // (no CR), as the picture does; otherwise it makes its own form once.
+  memoHTML->SetText(reply);
+  KeepReplyBytes(reply);
   FReplyURL = FPostedURL;
   SetActivePage(*pageHTML, tabSource);
+}
+
+void TForm1::KeepReplyBytes(const TSharedBytes& reply) {
+  FReplyCollapse.reset();
+  FReplyBytes = reply;
+  FReplyCollapse = PageAdvice::CollapseWhileHeld(std::make_shared<const TSharedBytes>(reply), reply.Data(), reply.Size());
 }
 
 void TForm1::FindInText() {

@@ -34,6 +34,9 @@ class TValueListEditor;
 namespace Ui {
 class TForm1;
 }
+namespace PageAdvice {
+class TCollapseToHugePages;
+}
 
 class TForm1 : public QWidget {
 public:
@@ -96,6 +99,8 @@ private:
   // Presses the button (or focuses the field) whose caption's accelerator
   // is `key`; false when no caption carries it.
   bool RunAcceleratorLetter(int key);
+  // Keeps the shown reply's bytes for "Save reply as…" (none: empty).
+  void KeepReplyBytes(const TSharedBytes& reply);
   // The finder of the Headers page while it is in front, else the text pane's.
   TMemoFinder& FrontFinder() const;
 
@@ -110,6 +115,10 @@ private:
   // buffer's own block (shared with a picture), never a copy; empty before
   // the first reply.
   TSharedBytes FReplyBytes;
+  // A large reply is collapsed into huge pages while it is kept, so that the
+  // next reply or the program's end frees it fast. After FReplyBytes, so
+  // that it stops first.
+  std::unique_ptr<PageAdvice::TCollapseToHugePages> FReplyCollapse;
   // The URL of the last Post, and the one the shown reply came from, which
   // the save's name comes from.
   std::string FPostedURL;

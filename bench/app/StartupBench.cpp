@@ -1,6 +1,9 @@
-// Start-up: wall time from exec to the window's first paint, for the program
-// and for a minimal Qt window, alternated in the same run. Prints medians and
-// their ratio. Usage: startup_bench <project2_probe> <minimal_probe> [runs]
+// Start-up: wall time from exec to the window's first paint, and to the
+// process's end (start, paint and exit), for the program and for a minimal
+// Qt window, alternated in the same run. Prints medians, spreads and their
+// ratios. Usage: startup_bench <project2_probe> <minimal_probe> [runs]
+#include "../Spread.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,15 +12,21 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-double MillisecondsToFirstPaint(const char* program) {
+struct TStartup {
+  double Painted = -1;  // ms from exec to the first paint
+  double Ended = -1;    // ms from exec to the process's end
+};
+
+TStartup MillisecondsToFirstPaint(const char* program) {
   int out[2];
-  if (pipe(out) != 0) return -1;
+  if (pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -25,7 +34,7 @@ double MillisecondsToFirstPaint(const char* program) {
   char* argv[] = {const_cast<char*>(program), nullptr};
   pid_t pid;
   const auto start = std::chrono::steady_clock::now();
-  if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) return -1;
+  if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) return {};
   close(out[1]);
   char buffer[64];
   const ssize_t got = read(out[0], buffer, sizeof buffer);  // "painted"
@@ -33,14 +42,11 @@ double MillisecondsToFirstPaint(const char* program) {
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  const auto ended = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
-  if (got <= 0) return -1;
-  return std::chrono::duration<double, std::milli>(painted - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  if (got <= 0) return {};
+  return {std::chrono::duration<double, std::milli>(painted - start).count(),
+          std::chrono::duration<double, std::milli>(ended - start).count()};
 }
 
 }  // namespace
@@ -51,14 +57,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 3 ? std::stoi(argv[3]) : 15;
-  std::vector<double> program, minimal;
+  std::vector<double> programPaint, minimalPaint, programWhole, minimalWhole;
   MillisecondsToFirstPaint(argv[1]);  // warm the caches for both
   MillisecondsToFirstPaint(argv[2]);
   for (int i = 0; i < runs; ++i) {
-    program.push_back(MillisecondsToFirstPaint(argv[1]));
-    minimal.push_back(MillisecondsToFirstPaint(argv[2]));
+    const TStartup p = MillisecondsToFirstPaint(argv[1]), m = MillisecondsToFirstPaint(argv[2]);
+    programPaint.push_back(p.Painted);
+    programWhole.push_back(p.Ended);
+    minimalPaint.push_back(m.Painted);
+    minimalWhole.push_back(m.Ended);
   }
-  const double p = Median(program), m = Median(minimal);
-  std::printf("first paint, median of %d: Project2 %.1f ms, minimal Qt window %.1f ms, ratio %.2f\n", runs, p, m, p / m);
+  for (const auto& [name, program, minimal] :
+       {std::tuple{"first paint", programPaint, minimalPaint}, std::tuple{"start, paint and exit", programWhole, minimalWhole}}) {
+    const TSpread p = SpreadOf(program), m = SpreadOf(minimal);
+    std::printf("%s, median of %d [lowest, highest]: Project2 %.1f ms [%.1f, %.1f], minimal Qt window %.1f ms [%.1f, %.1f], ratio %.3f\n",
+                name, runs, p.Median, p.Low, p.High, m.Median, m.Low, m.High, p.Median / m.Median);
+  }
   return 0;
 }

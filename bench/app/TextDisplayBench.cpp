@@ -16,6 +16,8 @@
 // Usage: text_display_bench [cap seconds for one run, default 60]
 //        text_display_bench --word-moves   (the word moves alone)
 #include "Unit2.h"
+#include "ChildProcess.h"
+#include "PaneWatch.h"
 #include "ProcessFigures.h"
 #include "platform/TApplication.h"
 #include "platform/textview/TMemo.h"
@@ -42,10 +44,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using PaneWatch::Clock;
+using PaneWatch::MsSince;
+using PaneWatch::ResetPeak;
+using PaneWatch::Settle;
+using PaneWatch::TWatch;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr int DefaultCapSeconds = 60;
-constexpr int SettleMs = 300;
 
 struct TCase {
   const char* Name;
@@ -93,56 +98,6 @@ const TCase Cases[] = {
     {"5 MiB token, no blank", 5 * MiB, FillToken},
     {"200 MiB, first byte zero", 200 * MiB, FillZeroFirst},
 };
-
-// Starts the peak of resident memory afresh at the current figure.
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Counts paints of a widget and marks when a posted probe event arrives.
-class TWatch : public QObject {
-public:
-  explicit TWatch(QWidget* painted) : FPainted(painted) { painted->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == FPainted && event->type() == QEvent::Paint) ++Paints;
-    if (event->type() == ProbeType) ProbeSeen = true;
-    return false;
-  }
-  bool event(QEvent* event) override {
-    if (event->type() == ProbeType) {
-      ProbeSeen = true;
-      return true;
-    }
-    return QObject::event(event);
-  }
-  // Until a paint after now and an input event queued now have both been handled.
-  double UntilAnswering(Clock::time_point start) {
-    const int paintsBefore = Paints;
-    ProbeSeen = false;
-    QCoreApplication::postEvent(FPainted, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
-    QCoreApplication::postEvent(this, new QEvent(ProbeType));
-    FPainted->update();
-    while (!(ProbeSeen && Paints > paintsBefore)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return MsSince(start);
-  }
-
-  static inline const QEvent::Type ProbeType = static_cast<QEvent::Type>(QEvent::User + 1);
-  int Paints = 0;
-  bool ProbeSeen = false;
-
-private:
-  QWidget* FPainted;
-};
-
-void Settle() {
-  const auto until = Clock::now() + std::chrono::milliseconds(SettleMs);
-  while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // One measurement, in a child process; prints one line of figures.
 int RunChild(bool plain, const TCase& c) {
@@ -213,18 +168,10 @@ struct TChildResult {
 };
 
 TChildResult RunInChild(const char* self, bool plain, int caseIndex, int capSeconds) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    const std::string index = std::to_string(caseIndex);
-    execl(self, self, "--child", plain ? "plain" : "ours", index.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
+  const TChild started = StartChild(self, {plain ? "plain" : "ours", std::to_string(caseIndex)});
+  if (started.Pid < 0) return {};
+  const pid_t child = started.Pid;
+  const int output = started.Output;
   const auto deadline = Clock::now() + std::chrono::seconds(capSeconds);
   int status = 0;
   bool finished = false;
@@ -243,8 +190,8 @@ TChildResult RunInChild(const char* self, bool plain, int caseIndex, int capSeco
   }
   char buffer[512];
   ssize_t got;
-  while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.Line.append(buffer, static_cast<std::size_t>(got));
-  close(out[0]);
+  while ((got = read(output, buffer, sizeof buffer)) > 0) result.Line.append(buffer, static_cast<std::size_t>(got));
+  close(output);
   result.Finished = finished && !result.Line.empty();
   return result;
 }

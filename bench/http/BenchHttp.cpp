@@ -1,8 +1,10 @@
-// Throughput and memory of receiving a large reply, against curl fetching
-// the same bytes from the same local server; what the progress the worker
-// hands the window (the exchange record and its coalesced hand-over) costs a
-// 1 GiB receive, against the same client without it; and how building the
-// form body scales with the number of lines.
+// Throughput and memory of receiving replies of 1 KiB, 200 MiB and 1 GiB,
+// with and without the reply buffer's advice on fresh pages, against curl
+// writing the same bytes from the same local server to /dev/null; what the
+// progress the worker hands the window (the exchange record and its
+// coalesced hand-over) costs a 1 GiB receive, against the same client
+// without it; and how building the form body scales with the number of
+// lines.
 //
 // The server runs in a process of its own and each client run in a forked
 // child, so the child's peak resident set growth (VmHWM minus the VmRSS it
@@ -21,25 +23,30 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "../Spread.h"
 #include "TestClient.h"
 #include "http/FormBody.h"
 #include "ProcessFigures.h"
 #include "http/TIdHTTP.h"
 #include "http/record/TProgressReporter.h"
+#include "platform/PageAdvice.h"
 
 namespace {
 
-constexpr std::size_t BodySize = std::size_t{256} << 20;
-constexpr std::size_t ChunkSize = std::size_t{1} << 20;
-constexpr int Rounds = 3;
-// The progress comparison: a body as large as the client holds, and rounds
-// of each kind taken in turns, so a drift of the machine meets both alike.
-constexpr std::size_t ProgressBodySize = std::size_t{1} << 30;
+constexpr std::size_t KiB = std::size_t{1} << 10;
+constexpr std::size_t MiB = std::size_t{1} << 20;
+constexpr std::size_t ChunkSize = MiB;
+// Posts per run of the 1 KiB reply, whose single post is too short to time.
+constexpr int SmallPostsPerRun = 200;
+constexpr int DefaultRounds = 7;
+// The progress comparison: rounds of each kind taken in turns, so a drift of
+// the machine meets both alike.
 constexpr int ProgressRounds = 15;
 // How often the worker hands progress over.
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
@@ -53,12 +60,13 @@ void SendAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-// Answers "/cl" with a Content-Length body and "/chunked" with 1 MiB chunks,
-// "/gib" with a Content-Length body of ProgressBodySize, one connection at a
-// time, until killed.
+char BodyByte(std::size_t at) { return static_cast<char>('a' + at % ChunkSize % 26); }
+
+// Answers "/cl/N" with a Content-Length body of N bytes and "/chunked/N"
+// with 1 MiB chunks, one connection at a time, until killed.
 [[noreturn]] void ServeForever(int listenFd) {
   std::vector<char> block(ChunkSize);
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = BodyByte(i);
   for (;;) {
     const int fd = ::accept(listenFd, nullptr, nullptr);
     if (fd < 0) continue;
@@ -70,18 +78,20 @@ void SendAll(int fd, const char* data, std::size_t size) {
       request.append(buffer, static_cast<std::size_t>(n));
     }
     // The client's form body (a few bytes) may follow; it is not needed.
-    const bool chunked = request.find(" /chunked ") != std::string::npos;
-    const std::size_t bodySize = request.find(" /gib ") != std::string::npos ? ProgressBodySize : BodySize;
+    const bool chunked = request.find(" /chunked/") != std::string::npos;
+    const std::size_t sizeAt = request.find('/', request.find(' ') + 2);
+    const std::size_t bodySize = sizeAt == std::string::npos ? 0 : std::stoull(request.substr(sizeAt + 1));
     std::string head = chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                : "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(bodySize) + "\r\n\r\n";
     SendAll(fd, head.data(), head.size());
     for (std::size_t sent = 0; sent < bodySize; sent += ChunkSize) {
+      const std::size_t piece = std::min(ChunkSize, bodySize - sent);
       if (chunked) {
         char sizeLine[32];
-        const int length = std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", ChunkSize);
+        const int length = std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", piece);
         SendAll(fd, sizeLine, static_cast<std::size_t>(length));
       }
-      SendAll(fd, block.data(), ChunkSize);
+      SendAll(fd, block.data(), piece);
       if (chunked) SendAll(fd, "\r\n", 2);
     }
     if (chunked) SendAll(fd, "0\r\n\r\n", 5);
@@ -93,8 +103,8 @@ void SendAll(int fd, const char* data, std::size_t size) {
 }
 
 struct TRun {
-  double Seconds = 0;
-  // The child's processor time (user and system) for the post: on a shared
+  double Seconds = 0;  // per post
+  // The child's processor time (user and system) per post: on a shared
   // machine it moves less with the other load than the wall time does.
   double CpuSeconds = 0;
   double PeakGrowthMiB = 0;
@@ -109,15 +119,19 @@ double ProcessorSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// With `withProgress`, the client is heard as the worker's is: the record
-// of the post, and a hand-over once per interval (counted here, where the
-// worker would queue it for the window).
-TRun RunOurClient(const std::string& url, std::size_t bodySize = BodySize, bool withProgress = false) {
+// `posts` posts in a forked child, with one advice on fresh pages for the
+// reply buffer; the reply buffer is kept between them as the worker keeps
+// it, cleared before each. With `withProgress`, the client is heard as the
+// worker's is: the record of the post, and a hand-over once per interval
+// (counted here, where the worker would queue it for the window).
+TRun RunOurClient(const std::string& url, std::size_t bodySize, PageAdvice::TAdvice advice, int posts,
+                  bool withProgress = false) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeFds[0]);
+    PageAdvice::SetAdvice(advice);
     TRun run;
     const long before = ProcessFigures::StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
@@ -130,13 +144,17 @@ TRun RunOurClient(const std::string& url, std::size_t bodySize = BodySize, bool 
       TStringList params;
       params.Add("a=1");
       TMemoryStream reply;
-      client.Post(url, params, reply);
-      run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      run.CpuSeconds = ProcessorSeconds() - cpuStart;
+      run.Ok = true;
+      for (int post = 0; post < posts; ++post) {
+        reply.Clear();
+        client.Post(url, params, reply);
+        run.Ok = run.Ok && static_cast<std::size_t>(reply.Size()) == bodySize &&
+                 reply.Memory()[bodySize - 1] == BodyByte(bodySize - 1) &&
+                 (!withProgress || (handOvers > 0 && reporter.Record().Received() == bodySize));
+      }
+      run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / posts;
+      run.CpuSeconds = (ProcessorSeconds() - cpuStart) / posts;
       run.HandOvers = handOvers;
-      run.Ok = static_cast<std::size_t>(reply.Size()) == bodySize &&
-               reply.Memory()[bodySize - 1] == static_cast<char>('a' + (ChunkSize - 1) % 26) &&
-               (!withProgress || (handOvers > 0 && reporter.Record().Received() == bodySize));
       run.PeakGrowthMiB = static_cast<double>(ProcessFigures::StatusKiB("VmHWM:") - before) / 1024.0;
     }
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &run, sizeof run);
@@ -150,13 +168,13 @@ TRun RunOurClient(const std::string& url, std::size_t bodySize = BodySize, bool 
   return run;
 }
 
-// curl to /dev/null keeps nothing; curl to a file in /dev/shm keeps the body
-// in memory as we do, so it pays the same fresh-page cost.
-double RunCurl(const std::string& url, const char* output = "/dev/null") {
+// curl to /dev/null keeps nothing and so pays no fresh-page faults: the
+// floor of receiving over loopback.
+double RunCurl(const std::string& url) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
-    ::execlp("curl", "curl", "-s", "-o", output, "--http1.0", "-d", "a=1", url.c_str(), nullptr);
+    ::execlp("curl", "curl", "-s", "-o", "/dev/null", "--http1.0", "-d", "a=1", url.c_str(), nullptr);
     ::_exit(127);
   }
   int status = 0;
@@ -165,7 +183,13 @@ double RunCurl(const std::string& url, const char* output = "/dev/null") {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void CompareWithCurl() {
+std::string Shown(const TSpread& s, double scale) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f [%.1f, %.1f]", s.Median * scale, s.Low * scale, s.High * scale);
+  return text;
+}
+
+void CompareWithCurl(int rounds) {
   const int listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -179,38 +203,69 @@ void CompareWithCurl() {
   ::close(listenFd);
   const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-  std::printf("Receiving a 256 MiB body from 127.0.0.1 (best of %d)\n", Rounds);
-  std::printf("%-10s %10s %10s %10s %12s %12s %16s %10s\n", "framing", "ours s", "curl s", "ours/curl",
-              "curl shm s", "ours/shm", "peak growth MiB", "peak/body");
-  const std::string shmFile = "/dev/shm/project2-bench-" + std::to_string(::getpid());
-  for (const char* path : {"/cl", "/chunked"}) {
-    double ours = 1e9, curl = 1e9, curlShm = 1e9, peak = 0;
+  struct TVariant {
+    const char* Name;
+    PageAdvice::TAdvice Advice;
+  };
+  const TVariant variants[] = {
+      {"none (before)", PageAdvice::TAdvice::None},
+      {"huge pages", PageAdvice::TAdvice::HugePages},
+      {"populate ahead", PageAdvice::TAdvice::PopulateAhead},
+      {"both", PageAdvice::TAdvice::HugePagesAndPopulateAhead},
+  };
+  const PageAdvice::TAdvice shipped = PageAdvice::Advice();
+  std::printf("Receiving bodies from 127.0.0.1, %d runs of each way, alternated; ms, median [lowest, highest]\n", rounds);
+  std::printf("ways: the reply buffer's advice on fresh pages; * the one the program uses; curl writes to /dev/null\n");
+  std::printf("%-16s %-16s %26s %10s %10s\n", "body", "way", "ms", "/curl", "peak/body");
+  struct TBody {
+    const char* Framing;
+    std::size_t Size;
+  };
+  for (const TBody body : {TBody{"cl", KiB}, TBody{"cl", 200 * MiB}, TBody{"cl", 1024 * MiB}, TBody{"chunked", 200 * MiB}}) {
+    const std::string url = base + "/" + body.Framing + "/" + std::to_string(body.Size);
+    const bool small = body.Size < MiB;
+    std::vector<double> times[std::size(variants)], curl;
+    double peaks[std::size(variants)] = {};
     bool ok = true;
-    for (int round = 0; round < Rounds; ++round) {
-      const TRun run = RunOurClient(base + path);
-      ok = ok && run.Ok;
-      ours = std::min(ours, run.Seconds);
-      peak = std::max(peak, run.PeakGrowthMiB);
-      const double c = RunCurl(base + path);
-      if (c >= 0) curl = std::min(curl, c);
-      const double m = RunCurl(base + path, shmFile.c_str());
-      ::unlink(shmFile.c_str());
-      if (m >= 0) curlShm = std::min(curlShm, m);
+    for (int round = 0; round < rounds; ++round) {
+      for (std::size_t way = 0; way < std::size(variants); ++way) {
+        const TRun run = RunOurClient(url, body.Size, variants[way].Advice, small ? SmallPostsPerRun : 1);
+        ok = ok && run.Ok;
+        times[way].push_back(run.Seconds);
+        peaks[way] = std::max(peaks[way], run.PeakGrowthMiB);
+      }
+      // A 1 KiB body is timed per post over many posts; curl's start-up would swamp it.
+      if (small) continue;
+      const double c = RunCurl(url);
+      if (c >= 0) curl.push_back(c);
     }
-    std::printf("%-10s %10.3f %10.3f %10.2f %12.3f %12.2f %16.1f %10.3f%s\n", path + 1, ours, curl, ours / curl,
-                curlShm, ours / curlShm, peak, peak / 256.0, ok ? "" : "  (reply check FAILED)");
+    char name[32];
+    std::snprintf(name, sizeof name, "%s %zu %s", body.Framing, small ? body.Size / KiB : body.Size / MiB, small ? "KiB" : "MiB");
+    const double bodyMiB = static_cast<double>(body.Size) / static_cast<double>(MiB);
+    const TSpread c = curl.empty() ? TSpread{} : SpreadOf(curl);
+    const double scale = small ? 1e6 : 1000;  // a 1 KiB post in microseconds
+    for (std::size_t way = 0; way < std::size(variants); ++way) {
+      const TSpread t = SpreadOf(times[way]);
+      std::printf("%-16s %-15s%s %26s", name, variants[way].Name, variants[way].Advice == shipped ? "*" : " ",
+                  (Shown(t, scale) + (small ? " us" : "")).c_str());
+      if (!small) std::printf(" %10.2f %10.3f", t.Median / c.Median, peaks[way] / bodyMiB);
+      std::printf("%s\n", ok ? "" : "  (reply check FAILED)");
+    }
+    if (!small) std::printf("%-16s %-16s %26s\n", name, "curl", Shown(c, 1000).c_str());
+    std::fflush(stdout);
   }
 
   std::printf("\nReceiving a 1 GiB body with the worker's progress and without (best of %d, in turns)\n",
               ProgressRounds);
+  const std::string gib = base + "/cl/" + std::to_string(1024 * MiB);
   double off = 1e9, on = 1e9, offCpu = 1e9, onCpu = 1e9;
   std::size_t handOvers = 0;
   bool ok = true;
   for (int round = 0; round < ProgressRounds; ++round) {
     // Which kind goes first changes every round.
     const bool onFirst = round % 2 == 1;
-    const TRun first = RunOurClient(base + "/gib", ProgressBodySize, onFirst);
-    const TRun second = RunOurClient(base + "/gib", ProgressBodySize, !onFirst);
+    const TRun first = RunOurClient(gib, 1024 * MiB, shipped, 1, onFirst);
+    const TRun second = RunOurClient(gib, 1024 * MiB, shipped, 1, !onFirst);
     const TRun& without = onFirst ? second : first;
     const TRun& with = onFirst ? first : second;
     ok = ok && without.Ok && with.Ok;
@@ -222,9 +277,10 @@ void CompareWithCurl() {
   }
   std::printf("%-14s %10s %10s %12s %12s %12s %12s\n", "", "off s", "on s", "on/off - 1", "off cpu s", "on cpu s",
               "on/off - 1");
-  std::printf("%-14s %10.3f %10.3f %+11.2f%% %12.3f %12.3f %+11.2f%%%s\n", "1 GiB, /gib", off, on,
-              (on / off - 1) * 100, offCpu, onCpu, (onCpu / offCpu - 1) * 100, ok ? "" : "  (reply check FAILED)");
+  std::printf("%-14s %10.3f %10.3f %+11.2f%% %12.3f %12.3f %+11.2f%%%s\n", "1 GiB", off, on, (on / off - 1) * 100,
+              offCpu, onCpu, (onCpu / offCpu - 1) * 100, ok ? "" : "  (reply check FAILED)");
   std::printf("progress handed over at most %zu times in one receive\n", handOvers);
+  PageAdvice::SetAdvice(shipped);
   ::kill(server, SIGKILL);
   ::waitpid(server, nullptr, 0);
 }
@@ -242,8 +298,15 @@ BENCHMARK(BM_BuildFormBody)->RangeMultiplier(4)->Range(1 << 10, 100000)->Complex
 
 }  // namespace
 
+// Usage: bench_http [runs of each body, default 7] [Google Benchmark options]
 int main(int argc, char** argv) {
-  CompareWithCurl();
+  int rounds = DefaultRounds;
+  if (argc > 1 && argv[1][0] != '-') {
+    rounds = std::max(1, std::atoi(argv[1]));
+    --argc;
+    ++argv;
+  }
+  CompareWithCurl(rounds);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,5 +1,7 @@
 #include "platform/TApplication.h"
 
+#include <QFont>
+
 #include "platform/Delivery.h"
 #include "platform/ErrorBox.h"
 #include "platform/MainForm.h"
@@ -31,6 +33,13 @@ public:
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), FDeliveryTarget(std::make_unique<TDeliveryTarget>()) {
   Application = this;
+  // The default font is a sans-serif face, as on the platform the program
+  // was designed on: a family a window asks for that the system lacks
+  // (Tahoma) then falls back to one at once, without a scan of the fonts,
+  // and a window that sets only a family and size keeps that fallback.
+  QFont sansSerif = font();
+  sansSerif.setStyleHint(QFont::SansSerif, QFont::PreferDefault);
+  setFont(sansSerif);
   InstallDeliveryTarget(FDeliveryTarget.get());
   // Queued calls also run when the loop goes idle, not only on the wake-up.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,

@@ -1,13 +1,19 @@
 #include "platform/TMemoryStream.h"
 
+#include "platform/PageAdvice.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
+TMemoryStream::TMemoryStream() = default;
 TMemoryStream::~TMemoryStream() { Release(); }
 
+void TMemoryStream::StopPopulating() { FPopulate.reset(); }
+
 void TMemoryStream::Release() {
+  StopPopulating();
   if (FShared)
     FShared.reset();
   else
@@ -17,6 +23,7 @@ void TMemoryStream::Release() {
 
 void TMemoryStream::Unshare(std::size_t capacity) {
   if (!FShared) return;
+  StopPopulating();
   if (capacity < FSize) capacity = FSize;
   char* own = capacity ? static_cast<char*>(std::malloc(capacity)) : nullptr;
   if (capacity && !own) throw std::bad_alloc();
@@ -28,6 +35,7 @@ void TMemoryStream::Unshare(std::size_t capacity) {
 
 TSharedBytes TMemoryStream::Share() {
   if (FSize == 0) return {};
+  StopPopulating();  // the block is read-only from now on
   if (!FShared) {
     FShared = std::shared_ptr<const void>(static_cast<const void*>(FMemory),
                                           [](const void* block) { std::free(const_cast<void*>(block)); });
@@ -49,10 +57,18 @@ void TMemoryStream::Grow(std::size_t needed) {
   while (capacity < needed) {
     capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
   }
+  if (!FPopulate && capacity >= PageAdvice::AdviseFromBytes && PageAdvice::WantsPopulateAhead())
+    FPopulate = std::make_unique<PageAdvice::TPopulateAhead>();
+  // The helper stays out of the block while realloc may move it.
+  std::unique_lock<std::mutex> hold;
+  if (FPopulate) hold = FPopulate->Hold();
   void* memory = std::realloc(FMemory, capacity);
   if (!memory) throw std::bad_alloc();
   FMemory = static_cast<char*>(memory);
   FCapacity = capacity;
+  // Asked again at each growth: the grown part may lie in a new mapping.
+  PageAdvice::AdviseHugePages(FMemory, FCapacity);
+  if (FPopulate) FPopulate->SetBlock(FMemory, FCapacity);
 }
 
 void TMemoryStream::Write(const void* data, std::size_t count) {
@@ -76,6 +92,7 @@ char* TMemoryStream::Reserve(std::size_t count) {
 void TMemoryStream::Commit(std::size_t count) {
   FPosition += count;
   if (FPosition > FSize) FSize = FPosition;
+  if (FPopulate) FPopulate->WrittenTo(FPosition);
 }
 
 std::size_t TMemoryStream::Read(void* data, std::size_t count) {

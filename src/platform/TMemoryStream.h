@@ -9,6 +9,10 @@
 // its way to them. The block is then read-only for everyone: the stream's
 // next change (a write, a new size, Clear) lets go of it and works on a
 // block of its own, leaving the holders' bytes as they were.
+//
+// A block that grows large is advised to the kernel as one about to be
+// filled (PageAdvice.h): receiving a large body then waits on fewer page
+// faults. A 1 KiB reply never reaches that size.
 
 #include "platform/TSharedBytes.h"
 
@@ -16,9 +20,13 @@
 #include <cstdint>
 #include <memory>
 
+namespace PageAdvice {
+class TPopulateAhead;
+}
+
 class TMemoryStream {
 public:
-  TMemoryStream() = default;
+  TMemoryStream();
   ~TMemoryStream();
   TMemoryStream(const TMemoryStream&) = delete;
   TMemoryStream& operator=(const TMemoryStream&) = delete;
@@ -56,8 +64,12 @@ private:
   // goes on with a copy, with room for at least `capacity` bytes.
   void Unshare(std::size_t capacity);
   void Release();
+  // Ends the helper that populates ahead of the writer, if one runs.
+  void StopPopulating();
 
   char* FMemory = nullptr;
+  // While a large block is being written: faults its pages in ahead.
+  std::unique_ptr<PageAdvice::TPopulateAhead> FPopulate;
   // Set while the block is shared: it then frees the block, not the stream.
   std::shared_ptr<const void> FShared;
   std::size_t FSize = 0;

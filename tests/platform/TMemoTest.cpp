@@ -21,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -123,6 +124,63 @@ TEST(TextLinesIndex, CrAcrossTheCopysStepsAndACutNearTheStartGivesTheRoomBack) {
   lines.Assign(zeroFirst.data(), zeroFirst.size());
   EXPECT_EQ(lines.Size(), 3u);
   EXPECT_LT(lines.HeldBytes(), 4096u) << "the room for a megabyte is kept";
+}
+
+// Shared bytes already in the uniform form are held in their own block;
+// any that need a change, or that a zero byte cuts to less than half, are
+// copied as before. Large rows go through the scan split over threads, where
+// a later part may stop at a CR or a zero that an earlier part's decides.
+TEST(TextLinesIndex, SharedBytesAreHeldAsTheyAreWhenTheyNeedNoChange) {
+  const std::string lf = [] {
+    std::string s;
+    for (int line = 0; s.size() < (8u << 20); ++line) s += "line " + std::to_string(line) + "\n";
+    return s;
+  }();
+  const auto with = [&](std::size_t at, char byte) {
+    std::string s = lf;
+    s[at] = byte;
+    return s;
+  };
+  std::string lateCr = with(lf.size() - 10, '\r');
+  std::string zeroThenCr = with(lf.size() * 3 / 4, '\0');
+  zeroThenCr[lf.size() - 10] = '\r';
+  struct Row {
+    std::string bytes;
+    bool shared;
+    std::string text;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"a\nb\n", true, "a\nb\n", "LF breaks only: nothing to change"},
+      {"a\r\nb", false, "a\nb", "a CR LF to make one LF"},
+      {"a\rb", false, "a\nb", "a lone CR to make LF"},
+      {std::string("abc\0de", 6), true, "abc", "cut at a zero byte, half kept"},
+      {std::string("ab\0cdef", 7), false, "ab", "cut to less than half: copied"},
+      {std::string("\0abc", 4), false, "", "a zero first: empty"},
+      {lf, true, lf, "megabytes of LF lines over several parts"},
+      {lateCr, false, lf.substr(0, lf.size() - 10) + "\n" + lf.substr(lf.size() - 9), "a CR in the last part only"},
+      {zeroThenCr, true, lf.substr(0, lf.size() * 3 / 4), "a zero in a later part ends the text before a CR after it"},
+  };
+  for (const Row& r : rows) {
+    TTextLines lines;
+    TSharedBytes given = TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(r.bytes.data()), r.bytes.size()});
+    const auto* block = reinterpret_cast<const char*>(given.Data());
+    ASSERT_TRUE(lines.Assign(given)) << r.why;
+    given = TSharedBytes();  // the text keeps what it holds alive
+    EXPECT_EQ(lines.Shared(), r.shared) << r.why;
+    if (r.shared) {
+      EXPECT_EQ(lines.Data(), block) << r.why << ": the block itself";
+    }
+    ASSERT_EQ(std::string(lines.Data() ? lines.Data() : "", lines.Size()), r.text) << r.why;
+    EXPECT_EQ(lines.LineCount(), static_cast<std::uint64_t>(std::count(r.text.begin(), r.text.end(), '\n')) + 1) << r.why;
+    const std::size_t probe = r.text.size() / 3;
+    const std::size_t before = probe == 0 ? std::string::npos : r.text.rfind('\n', probe - 1);
+    EXPECT_EQ(lines.LineStartOf(probe), before == std::string::npos ? 0 : before + 1) << r.why;
+    const std::uint64_t generation = lines.Generation();
+    EXPECT_FALSE(lines.Assign(TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(r.text.data()), r.text.size()})))
+        << r.why << ": the same text again changes nothing";
+    EXPECT_EQ(lines.Generation(), generation) << r.why;
+  }
 }
 
 TEST(ShownCharacters, BytesBecomeUtf8OrWindows1252Characters) {

@@ -1,8 +1,10 @@
 #include "platform/TMemoryStream.h"
+#include "platform/PageAdvice.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -57,6 +59,79 @@ TEST(TMemoryStream, ReserveAndCommitReceiveInPlace) {
   room[0] = 'c';
   stream.Commit(1);
   EXPECT_EQ(Contents(stream), "abc");
+}
+
+// A large body received in place under each advice on fresh pages: the
+// helper that faults pages in ahead of the writer runs through every growth
+// (realloc may move the block under it), a rewrite of bytes already written
+// and the share at the end, and no byte differs from what was written.
+TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnPageAdvice) {
+  struct Row {
+    PageAdvice::TAdvice advice;
+    const char* why;
+  };
+  const Row rows[] = {
+      {PageAdvice::TAdvice::None, "no advice: the plain path"},
+      {PageAdvice::TAdvice::HugePages, "huge pages asked for at each growth"},
+      {PageAdvice::TAdvice::PopulateAhead, "a helper thread faults pages in ahead"},
+      {PageAdvice::TAdvice::HugePagesAndPopulateAhead, "both at once"},
+  };
+  const PageAdvice::TAdvice shipped = PageAdvice::Advice();
+  constexpr std::size_t Piece = 1 << 20;
+  constexpr std::size_t Pieces = 3 * PageAdvice::AdviseFromBytes / Piece + 5;  // past several growths
+  const auto byteAt = [](std::size_t at) { return static_cast<char>(at * 7 + at / 4096); };
+  for (const Row& r : rows) {
+    PageAdvice::SetAdvice(r.advice);
+    TMemoryStream stream;
+    for (std::size_t piece = 0; piece < Pieces; ++piece) {
+      char* room = stream.Reserve(Piece);
+      for (std::size_t i = 0; i < Piece; ++i) room[i] = byteAt(piece * Piece + i);
+      stream.Commit(Piece);
+    }
+    stream.SetPosition(5);
+    stream.Write("again", 5);  // over bytes written before
+    stream.SetPosition(Pieces * Piece);
+    const TSharedBytes shared = stream.Share();
+    ASSERT_EQ(shared.Size(), Pieces * Piece) << r.why;
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < shared.Size(); ++at)
+      wrong += reinterpret_cast<const char*>(shared.Data())[at] != (at >= 5 && at < 10 ? "again"[at - 5] : byteAt(at));
+    EXPECT_EQ(wrong, 0u) << r.why;
+    stream.Clear();
+    EXPECT_EQ(stream.Memory(), nullptr) << r.why;
+  }
+  PageAdvice::SetAdvice(shipped);
+}
+
+// A block collapsed into huge pages while it is read: its bytes stay as
+// they were, and the collapse lets the block go when it has finished or is
+// stopped, so the block's last other holder frees it.
+TEST(PageAdvice, ACollapseLeavesTheBytesAndLetsTheBlockGo) {
+  struct Row {
+    bool waitForTheEnd;
+    const char* why;
+  };
+  const Row rows[] = {
+      {true, "every page collapsed (or refused by the kernel)"},
+      {false, "stopped at once, before its first page"},
+  };
+  const std::size_t bytes = PageAdvice::TCollapseToHugePages::FromBytes + 12345;  // an end inside a huge page
+  for (const Row& r : rows) {
+    std::shared_ptr<char[]> block(new char[bytes]);
+    char* const data = block.get();
+    for (std::size_t at = 0; at < bytes; ++at) data[at] = static_cast<char>(at * 13 + at / 4096);
+    {
+      PageAdvice::TCollapseToHugePages collapse(std::shared_ptr<const void>(block, block.get()), block.get(), bytes);
+      if (r.waitForTheEnd) {
+        collapse.WaitUntilDone();
+        EXPECT_EQ(block.use_count(), 1) << r.why << ": let go once done";
+      }
+    }
+    EXPECT_EQ(block.use_count(), 1) << r.why;
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < bytes; ++at) wrong += data[at] != static_cast<char>(at * 13 + at / 4096);
+    EXPECT_EQ(wrong, 0u) << r.why;
+  }
 }
 
 std::string Contents(const TSharedBytes& bytes) {

@@ -59,7 +59,14 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), FRows(FText) {
 }
 
 void TMemo::SetText(std::string_view bytes) {
-  if (!FText.Assign(bytes.data(), bytes.size())) return;
+  if (FText.Assign(bytes.data(), bytes.size())) TextChanged();
+}
+
+void TMemo::SetText(const TSharedBytes& bytes) {
+  if (FText.Assign(bytes)) TextChanged();
+}
+
+void TMemo::TextChanged() {
   FScrollShift = 0;
   while ((FText.Size() >> FScrollShift) > MaxScrollValue) ++FScrollShift;
   FAnchor = FCaret = 0;

@@ -55,6 +55,9 @@ public:
   explicit TMemo(QWidget* parent = nullptr);
 
   void SetText(std::string_view bytes);
+  // The same for bytes the pane may keep: held as they are when they need no
+  // change (see TTextLines::Assign), so a large reply is not copied.
+  void SetText(const TSharedBytes& bytes);
   // The text the pane holds, with CR LF line breaks.
   std::string Text() const;
   // The characters shown, with LF line breaks.
@@ -136,6 +139,8 @@ private:
   // A triple click: the line under the pointer, from break to break.
   void SelectLineAt(std::size_t offset);
   void NotifyCaret();
+  // What a changed text resets: caret, selection, scroll position, rows.
+  void TextChanged();
   // Offers a non-empty selection as the primary selection, where there is one.
   void OfferSelection();
   // The character start at or before `offset`; the text's end past it.

@@ -1,11 +1,14 @@
 #include "platform/textview/TTextLines.h"
 
+#include "platform/PageAdvice.h"
 #include "platform/RunInParts.h"
 #include "platform/textview/ByteScan.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -17,6 +20,17 @@ constexpr std::size_t ParallelFromBytes = std::size_t{4} << 20;
 constexpr unsigned MaxThreads = 4;
 // Texts are made on the interface thread, but a count that cannot tear costs nothing.
 std::atomic<std::uint64_t> LastGeneration{0};
+
+unsigned PartsFor(std::size_t count) {
+  return count < ParallelFromBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
+}
+
+// Where one part of shared bytes first holds a CR or a zero byte, if it does.
+struct TStopScan {
+  static constexpr std::size_t None = SIZE_MAX;
+  std::size_t Stop = None;
+  bool Zero = false;
+};
 
 // The uniform form of bytes [from, to) of `bytes`: CR becomes LF, and an LF
 // just after a CR is dropped, so each byte's outcome depends on itself and the
@@ -52,9 +66,75 @@ TPartScan ScanPart(const char* bytes, std::size_t from, std::size_t to, char* ou
 
 }  // namespace
 
+TTextLines::TTextLines() = default;
+TTextLines::~TTextLines() = default;
+
+bool TTextLines::Assign(const TSharedBytes& bytes) {
+  if (const std::optional<bool> changed = TryShare(bytes)) return *changed;
+  return Assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+}
+
+// One pass over the bytes, a block at a time: each block is scanned for a CR
+// or a zero byte and its LFs counted while it is still in the cache, so a
+// reply in the uniform form costs one read of its bytes and no copy.
+std::optional<bool> TTextLines::TryShare(const TSharedBytes& shared) {
+  const char* const bytes = reinterpret_cast<const char*>(shared.Data());
+  const std::size_t count = shared.Size();
+  const std::size_t blocks = (count + BlockBytes - 1) / BlockBytes;
+  const unsigned parts = PartsFor(count);
+  const auto firstBlock = [&](unsigned part) { return part == parts ? blocks : blocks / parts * part; };
+  std::vector<std::uint64_t> breaks(blocks + 1, 0);
+  std::vector<TStopScan> stops(parts);
+  RunInParts(parts, [&](unsigned part) {
+    for (std::size_t block = firstBlock(part); block < firstBlock(part + 1); ++block) {
+      const char* const start = bytes + block * BlockBytes;
+      const char* const end = bytes + std::min((block + 1) * BlockBytes, count);
+      const char* const stop = FindCrOrZero(start, end);
+      breaks[block + 1] = CountLineFeeds(start, stop);
+      if (stop != end) {
+        stops[part] = {static_cast<std::size_t>(stop - bytes), *stop == '\0'};
+        return;
+      }
+    }
+  });
+  // The first part that stopped decides: at a CR the bytes need a change; at
+  // a zero byte the text ends there.
+  std::size_t length = count;
+  bool zero = false;
+  for (const TStopScan& scan : stops) {
+    if (scan.Stop == TStopScan::None) continue;
+    if (!scan.Zero) return std::nullopt;
+    length = scan.Stop;
+    zero = true;
+    break;
+  }
+  // A text cut to less than half the bytes is copied: the rest would stay
+  // alive for nothing.
+  if (length == 0 || length < count - count / 2) return std::nullopt;
+  if (!zero && length == FSize && (bytes == FData.get() || std::memcmp(bytes, FData.get(), length) == 0)) return false;
+
+  const std::size_t textBlocks = (length + BlockBytes - 1) / BlockBytes;
+  breaks.resize(textBlocks + 1);
+  for (std::size_t block = 0; block < textBlocks; ++block) breaks[block + 1] += breaks[block];
+  // The text's pointer, keeping the whole block it lies in alive.
+  std::shared_ptr<const char[]> data(std::make_shared<const TSharedBytes>(shared), bytes);
+  Take(std::move(data), length, true, std::move(breaks));
+  return true;
+}
+
+void TTextLines::Take(std::shared_ptr<const char[]> data, std::size_t size, bool shared, std::vector<std::uint64_t> breaks) {
+  FCollapse.reset();
+  FData = std::move(data);
+  FShared = shared;
+  FSize = FCapacity = size;
+  FBreaksBeforeBlock = std::move(breaks);
+  FGeneration = ++LastGeneration;
+  // Shared bytes are their owner's to collapse; a copy is the text's own.
+  if (!shared) FCollapse = PageAdvice::CollapseWhileHeld(std::shared_ptr<const void>(FData, FData.get()), FData.get(), size);
+}
+
 bool TTextLines::Assign(const char* bytes, std::size_t count) {
-  const unsigned parts =
-      count < ParallelFromBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
+  const unsigned parts = PartsFor(count);
   const auto partStart = [&](unsigned part) { return count / parts * part; };
   const auto partEnd = [&](unsigned part) { return part + 1 == parts ? count : partStart(part + 1); };
   std::vector<TPartScan> scans(parts);
@@ -106,10 +186,7 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
     }
   });
   for (std::size_t block = 0; block < blocks; ++block) breaks[block + 1] += breaks[block];
-  FData = std::move(made);
-  FSize = FCapacity = length;
-  FBreaksBeforeBlock = std::move(breaks);
-  FGeneration = ++LastGeneration;
+  Take(std::move(made), length, false, std::move(breaks));
   return true;
 }
 

@@ -4,21 +4,34 @@
 // Assign() makes it from raw bytes in one pass (and a scan before it that
 // finds the length; both split over threads for large texts): CR LF, lone CR and lone LF
 // each become one break (so LF CR is two), and the text ends at the first
-// zero byte. The index counts line breaks per block of BlockBytes, so it
+// zero byte. Bytes that are already in that form (no CR before the end) and
+// come shared are held as they are, in their owner's block: a reply of a
+// gigabyte is then indexed, never copied. The index counts line breaks per block of BlockBytes, so it
 // costs a few bytes per block whatever the lines look like, and any line
 // start or end is found by a binary search plus a scan of one block.
-// Knows nothing of Qt.
+// A copy of many megabytes is collapsed into huge pages while it is held
+// (PageAdvice::TCollapseToHugePages), so that the next reply, or the end of
+// the program, frees it in a few milliseconds; shared bytes are left to
+// their owner. Knows nothing of Qt.
+
+#include "platform/TSharedBytes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
+
+namespace PageAdvice {
+class TCollapseToHugePages;
+}
 
 class TTextLines {
 public:
   static constexpr std::size_t BlockBytes = 4096;
 
-  TTextLines() = default;
+  TTextLines();
+  ~TTextLines();
   TTextLines(const TTextLines&) = delete;
   TTextLines& operator=(const TTextLines&) = delete;
 
@@ -27,6 +40,10 @@ public:
   // a block of its own: the bytes held before are never written, so a
   // holder of SharedData() keeps them as they were.
   bool Assign(const char* bytes, std::size_t count);
+  // The same, holding `bytes` themselves where they need no change and the
+  // text keeps most of them alive (a cut near the start is copied instead,
+  // so a few bytes never keep a large block); otherwise a copy as above.
+  bool Assign(const TSharedBytes& bytes);
 
   // Changes whenever Assign() changes the text, and differs between every
   // text any TTextLines has held.
@@ -43,16 +60,27 @@ public:
   std::size_t LineEndOf(std::size_t offset) const;
   std::uint64_t LineOf(std::size_t offset) const { return BreaksBefore(offset); }
 
+  // Whether the text is held in the block it was given in, not in a copy.
+  bool Shared() const { return FShared; }
   // Bytes held for the text and its index, for the memory figures.
   std::size_t HeldBytes() const { return FCapacity + FBreaksBeforeBlock.capacity() * sizeof(std::uint64_t); }
 
 private:
   std::uint64_t BreaksBefore(std::size_t offset) const;
+  // Holds `bytes` as they are, up to a zero byte, and returns what Assign
+  // returns; empty, changing nothing, when they need a copy.
+  std::optional<bool> TryShare(const TSharedBytes& bytes);
+  // Takes the new text and its index.
+  void Take(std::shared_ptr<const char[]> data, std::size_t size, bool shared, std::vector<std::uint64_t> breaks);
 
-  std::shared_ptr<char[]> FData;
+  std::shared_ptr<const char[]> FData;
+  bool FShared = false;
   std::size_t FSize = 0;
   std::size_t FCapacity = 0;
   std::uint64_t FGeneration = 0;
   // [b]: line breaks in the bytes before block b; one more entry than blocks.
   std::vector<std::uint64_t> FBreaksBeforeBlock{0};
+  // A large copy is collapsed into huge pages while it is shown, so that it
+  // frees quickly when it goes. Last, so that it stops before the text goes.
+  std::unique_ptr<PageAdvice::TCollapseToHugePages> FCollapse;
 };

@@ -1,0 +1,201 @@
+#include "platform/PageAdvice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace PageAdvice {
+
+namespace {
+
+// How far ahead of the writer the helper faults pages in: a share of what
+// is written, within bounds: what it faults in past the end of a body of a
+// few megabytes or more stays within a thirty-second of it.
+constexpr std::size_t LeadShare = 32;
+constexpr std::size_t MinLeadBytes = std::size_t{256} << 10;
+constexpr std::size_t MaxLeadBytes = std::size_t{32} << 20;
+// One populate call: short enough that a growth waits little for it.
+constexpr std::size_t StepBytes = std::size_t{2} << 20;
+// The unit of a collapse: a huge page of x86-64 and of 4 KiB-page arm64.
+constexpr std::uintptr_t HugePageBytes = std::uintptr_t{2} << 20;
+// How long a collapse waits before it starts: the hand-over of a reply and
+// its first paint take longer than this only for replies far larger.
+constexpr auto CollapseDelay = std::chrono::milliseconds(100);
+// MADV_COLLAPSE (Linux 6.1, include/uapi/asm-generic/mman-common.h), which
+// glibc's headers here do not name yet.
+#if defined(__linux__)
+#if defined(MADV_COLLAPSE)
+constexpr int CollapseAdvice = MADV_COLLAPSE;
+#else
+constexpr int CollapseAdvice = 25;
+#endif
+#endif
+
+// Any thread may make a block, so these are atomic. A refusal by the kernel
+// takes its lever out of the advice for the rest of the run.
+std::atomic<TAdvice> CurrentAdvice{TAdvice::PopulateAhead};
+std::atomic<bool> HugePagesRefused{false};
+std::atomic<bool> PopulateRefused{false};
+std::atomic<bool> CollapseRefused{false};
+
+bool HasHugePages(TAdvice advice) {
+  return advice == TAdvice::HugePages || advice == TAdvice::HugePagesAndPopulateAhead;
+}
+
+std::uintptr_t PageBytes() {
+#if defined(__linux__)
+  static const auto bytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  return bytes;
+#else
+  return 4096;
+#endif
+}
+
+}  // namespace
+
+TAdvice Advice() { return CurrentAdvice.load(std::memory_order_relaxed); }
+void SetAdvice(TAdvice advice) { CurrentAdvice.store(advice, std::memory_order_relaxed); }
+
+bool WantsPopulateAhead() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const TAdvice advice = Advice();
+  return (advice == TAdvice::PopulateAhead || advice == TAdvice::HugePagesAndPopulateAhead) &&
+         !PopulateRefused.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+bool WantsCollapse() {
+#if defined(__linux__)
+  return Advice() != TAdvice::None && !CollapseRefused.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+void AdviseHugePages(void* block, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (!HasHugePages(Advice()) || HugePagesRefused.load(std::memory_order_relaxed) || bytes < AdviseFromBytes) return;
+  const std::uintptr_t page = PageBytes();
+  const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) / page * page;
+  if (end <= start) return;
+  if (::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) != 0 && errno == EINVAL)
+    HugePagesRefused.store(true, std::memory_order_relaxed);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+TPopulateAhead::TPopulateAhead() : FThread([this] { Run(); }) {}
+
+TPopulateAhead::~TPopulateAhead() {
+  {
+    const std::lock_guard hold(FLock);
+    FStop = true;
+  }
+  FWake.notify_one();
+  FThread.join();
+}
+
+void TPopulateAhead::SetBlock(char* block, std::size_t capacity) {
+  FBlock = block;
+  FCapacity = capacity;
+  FPopulated = std::min(FPopulated, capacity);
+}
+
+void TPopulateAhead::WrittenTo(std::size_t position) {
+  FWritten.store(position);
+  // Paired with the helper's store of FIdle before it reads FWritten: one of
+  // the two sees the other's store, so no wake-up is lost.
+  if (FIdle.load()) {
+    const std::lock_guard hold(FLock);
+    FWake.notify_one();
+  }
+}
+
+void TPopulateAhead::Run() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  std::unique_lock hold(FLock);
+  const std::uintptr_t page = PageBytes();
+  while (!FStop) {
+    const std::size_t written = FWritten.load();
+    const std::size_t lead = std::clamp(written / LeadShare, MinLeadBytes, MaxLeadBytes);
+    const std::size_t target = std::min(FCapacity, written + lead);
+    // Pages the writer has reached it has faulted in itself.
+    FPopulated = std::max(FPopulated, written);
+    if (FBlock == nullptr || FPopulated + page > target) {
+      FIdle.store(true);
+      if (FWritten.load() == written && !FStop) FWake.wait(hold);
+      FIdle.store(false);
+      continue;
+    }
+    const auto base = reinterpret_cast<std::uintptr_t>(FBlock);
+    const std::uintptr_t from = (base + FPopulated + page - 1) / page * page;
+    const std::uintptr_t to = (base + std::min(target, FPopulated + StepBytes)) / page * page;
+    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
+      PopulateRefused.store(true, std::memory_order_relaxed);
+      return;
+    }
+    FPopulated = std::max<std::size_t>(FPopulated + page, to - base);
+  }
+#endif
+}
+
+TCollapseToHugePages::TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t from = (start + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+  const std::uintptr_t to = (start + bytes) / HugePageBytes * HugePageBytes;
+  FThread = std::thread([this, keep = std::move(keep), from, to]() mutable { Run(std::move(keep), from, to); });
+}
+
+TCollapseToHugePages::~TCollapseToHugePages() {
+  {
+    const std::lock_guard hold(FLock);
+    FStop = true;
+  }
+  FWake.notify_all();
+  FThread.join();
+}
+
+void TCollapseToHugePages::WaitUntilDone() {
+  std::unique_lock hold(FLock);
+  FWake.wait(hold, [this] { return FDone; });
+}
+
+void TCollapseToHugePages::Run(std::shared_ptr<const void> keep, std::uintptr_t from, std::uintptr_t to) {
+  std::unique_lock hold(FLock);
+  FWake.wait_for(hold, CollapseDelay, [this] { return FStop; });
+#if defined(__linux__)
+  for (std::uintptr_t at = from; at < to && !FStop && !CollapseRefused.load(std::memory_order_relaxed); at += HugePageBytes) {
+    hold.unlock();
+    // EINVAL: a kernel without the advice; EAGAIN, ENOMEM: no huge page to
+    // be had now, which the next page may still find.
+    if (::madvise(reinterpret_cast<void*>(at), HugePageBytes, CollapseAdvice) != 0 && errno == EINVAL)
+      CollapseRefused.store(true, std::memory_order_relaxed);
+    hold.lock();
+  }
+#else
+  (void)from;
+  (void)to;
+#endif
+  keep.reset();  // the block may go now, with its last other holder
+  FDone = true;
+  FWake.notify_all();
+}
+
+std::unique_ptr<TCollapseToHugePages> CollapseWhileHeld(std::shared_ptr<const void> keep, const void* block,
+                                                        std::size_t bytes) {
+  if (bytes < TCollapseToHugePages::FromBytes || !WantsCollapse()) return nullptr;
+  return std::make_unique<TCollapseToHugePages>(std::move(keep), block, bytes);
+}
+
+}  // namespace PageAdvice

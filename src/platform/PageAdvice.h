@@ -1,0 +1,117 @@
+#pragma once
+// Advice to the kernel about the pages of a large block. For one about to
+// be filled from its start (the reply buffer): fresh memory costs a page
+// fault per 4 KiB page, and receiving a gigabyte spends more time in those
+// faults than in the copy from the socket. Two levers:
+// - huge pages (madvise MADV_HUGEPAGE, for kernels that run transparent huge
+//   pages in "madvise" mode): one fault per 2 MiB, and freeing the block at
+//   the end unmaps a few hundred pages instead of a quarter of a million;
+// - populating ahead (MADV_POPULATE_WRITE, Linux 5.14): a helper thread
+//   faults pages in a little ahead of the writer (TPopulateAhead), so the
+//   writer waits on fewer of them.
+// And for a large block that is held on, read-only, for a while (the text
+// pane's reply): collapsing it into huge pages behind the reader's back
+// (MADV_COLLAPSE, Linux 6.1; TCollapseToHugePages), so that letting it go
+// later, at the latest when the program ends, frees a few hundred pages
+// instead of a quarter of a million per gigabyte.
+// Advice the kernel refuses is not asked again; the block works the same
+// without it. Linux only; elsewhere nothing is advised.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace PageAdvice {
+
+// Blocks from this size on get the advice: below it the faults cost little,
+// and a small reply keeps the path it had.
+inline constexpr std::size_t AdviseFromBytes = std::size_t{8} << 20;
+
+enum class TAdvice { None, HugePages, PopulateAhead, HugePagesAndPopulateAhead };
+// What blocks get: the default is the lever the receive benchmark showed
+// fastest here (bench/http); benchmarks set each in turn to compare.
+TAdvice Advice();
+void SetAdvice(TAdvice advice);
+bool WantsPopulateAhead();
+// Whether a large block held on is collapsed into huge pages: with any
+// advice but None, while the kernel has not refused it.
+bool WantsCollapse();
+
+// Asks for huge pages over the whole pages of [block, block + bytes), when
+// the advice includes them.
+void AdviseHugePages(void* block, std::size_t bytes);
+
+// Faults in the pages of one growing block a little ahead of its writer, on
+// a thread of its own; the lead is a small share of what is written, so
+// what it faults in beyond the end stays within a few per cent of the body.
+// The block's owner holds Hold() while it moves or frees the block, and
+// says where the writer has got to with WrittenTo().
+class TPopulateAhead {
+public:
+  TPopulateAhead();
+  ~TPopulateAhead();
+  TPopulateAhead(const TPopulateAhead&) = delete;
+  TPopulateAhead& operator=(const TPopulateAhead&) = delete;
+
+  // Keeps the helper out of the block while the owner holds it.
+  std::unique_lock<std::mutex> Hold() { return std::unique_lock(FLock); }
+  // Under Hold(): the block as it is now.
+  void SetBlock(char* block, std::size_t capacity);
+  // The writer has written up to `position`; cheap, takes no lock unless
+  // the helper is waiting for work.
+  void WrittenTo(std::size_t position);
+
+private:
+  void Run();
+
+  std::mutex FLock;
+  std::condition_variable FWake;
+  // Guarded by FLock: the block, its size and how far it is populated.
+  char* FBlock = nullptr;
+  std::size_t FCapacity = 0;
+  std::size_t FPopulated = 0;
+  bool FStop = false;
+  // Written by the writer, read by the helper.
+  std::atomic<std::size_t> FWritten{0};
+  std::atomic<bool> FIdle{false};
+  std::thread FThread;
+};
+
+// Collapses the whole huge pages of a block into huge pages, one at a time
+// on a thread of its own, starting a moment after it is made so that the
+// first paint of what the block holds goes first. The contents never
+// change; it keeps the block alive until it is done or destroyed, and its
+// destructor stops it between two pages.
+class TCollapseToHugePages {
+public:
+  // Blocks smaller than this are not worth a thread: they free quickly.
+  static constexpr std::size_t FromBytes = std::size_t{64} << 20;
+
+  TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes);
+  ~TCollapseToHugePages();
+  TCollapseToHugePages(const TCollapseToHugePages&) = delete;
+  TCollapseToHugePages& operator=(const TCollapseToHugePages&) = delete;
+
+  // For tests: waits until every page is done or the kernel refused.
+  void WaitUntilDone();
+
+private:
+  void Run(std::shared_ptr<const void> keep, std::uintptr_t from, std::uintptr_t to);
+
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FStop = false;  // guarded by FLock
+  bool FDone = false;  // guarded by FLock
+  std::thread FThread;
+};
+
+// A collapse of [block, block + bytes) for as long as the result lives, or
+// none for a block under TCollapseToHugePages::FromBytes or without advice.
+std::unique_ptr<TCollapseToHugePages> CollapseWhileHeld(std::shared_ptr<const void> keep, const void* block,
+                                                        std::size_t bytes);
+
+}  // namespace PageAdvice
