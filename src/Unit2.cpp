@@ -234,7 +234,8 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
     FReplyURL = FPostedURL;
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
-    FCornerLine->PictureShown(*PictureKindOf(reply.Span()), imgImage->ShownPart());
+    FCornerLine->PictureShown(*PictureKindOf(reply.Span()), imgImage->ShownPart(),
+                              imgImage->Picture().Graphic()->Empty());
     return;
   }
   FCornerLine->TextShown();

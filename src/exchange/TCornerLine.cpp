@@ -52,14 +52,14 @@ void TCornerLine::ShowProgress(const TPostProgress& progress) {
   Show(summary);
 }
 
-void TCornerLine::PictureShown(const TPictureKind& kind, const TImage::TShownPart& part) {
+void TCornerLine::PictureShown(const TPictureKind& kind, const TImage::TShownPart& part, bool noFrames) {
   // The kind as its file name ending says it: "GIF", "JPG", "PNG".
   std::string name(kind.Extension);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ShowPictureFacts(std::move(name), part);
+  ShowPictureFacts(std::move(name), part, noFrames);
 }
 
-void TCornerLine::ShowPictureFacts(std::string kind, const TImage::TShownPart& part) {
+void TCornerLine::ShowPictureFacts(std::string kind, const TImage::TShownPart& part, bool noFrames) {
   TPictureFacts facts;
   facts.Kind = std::move(kind);
   facts.Width = part.Natural.width();
@@ -68,13 +68,14 @@ void TCornerLine::ShowPictureFacts(std::string kind, const TImage::TShownPart& p
   facts.PartHeight = part.Region.height();
   facts.ScreenWidth = part.Shown.width();
   facts.ScreenHeight = part.Shown.height();
+  facts.NoFrames = noFrames;
   ShowPicture(std::move(facts));
 }
 
 void TCornerLine::TextShown() { ShowPicture(std::nullopt); }
 
 void TCornerLine::ShownPartChanged(const TImage::TShownPart& part) {
-  if (FPicture) ShowPictureFacts(FPicture->Kind, part);
+  if (FPicture) ShowPictureFacts(FPicture->Kind, part, FPicture->NoFrames);
 }
 
 void TCornerLine::ShowPicture(std::optional<TPictureFacts> picture) {

@@ -41,8 +41,9 @@ public:
   // post's picture.
   void ShowProgress(const TPostProgress& progress);
   // The post's reply went to the panes, after the post's outcome: a picture
-  // of this kind with what the pane shows of it, or text.
-  void PictureShown(const TPictureKind& kind, const TImage::TShownPart& part);
+  // of this kind with what the pane shows of it and whether it has no frame
+  // to draw, or text.
+  void PictureShown(const TPictureKind& kind, const TImage::TShownPart& part, bool noFrames);
   void TextShown();
   // The pane shows another part of the picture (resized, fitted).
   void ShownPartChanged(const TImage::TShownPart& part);
@@ -69,7 +70,7 @@ private:
   void ShowText();
   void FitText();
   void ShowPicture(std::optional<TPictureFacts> picture);
-  void ShowPictureFacts(std::string kind, const TImage::TShownPart& part);
+  void ShowPictureFacts(std::string kind, const TImage::TShownPart& part, bool noFrames);
 
   TPostSummary FSummary;
   // Of the post shown: its picture, and whether it is still under way by

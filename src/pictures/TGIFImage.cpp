@@ -55,6 +55,7 @@ void TGIFImage::LoadFromStream(TMemoryStream& stream) {
 
 int TGIFImage::Width() const { return FPicture ? FPicture->FWidth : 0; }
 int TGIFImage::Height() const { return FPicture ? FPicture->FHeight : 0; }
+bool TGIFImage::Empty() const { return !FPicture || FPicture->FFrames.empty(); }
 bool TGIFImage::AnimationOver() const { return FAnimator && FAnimator->Finished(); }
 
 std::unique_ptr<TGraphic> TGIFImage::Clone() const {

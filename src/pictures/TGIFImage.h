@@ -62,6 +62,8 @@ public:
   void LoadFromStream(TMemoryStream& stream) override;
   int Width() const override;
   int Height() const override;
+  // A GIF may end after its screen descriptor: a size and no frame.
+  bool Empty() const override;
   void Draw(QPainter& painter, const QPoint& origin) override;
   // The first frame on the whole logical screen (an animation gives its
   // first frame, wherever it is playing).

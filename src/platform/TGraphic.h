@@ -21,6 +21,8 @@ public:
   virtual void LoadFromStream(TMemoryStream& stream) = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  // True when a loaded picture has nothing to draw (a GIF without frames).
+  virtual bool Empty() const { return false; }
   // Draws at natural size with the top-left corner at `origin`. May raise
   // (a picture decoded only at its first paint).
   virtual void Draw(QPainter& painter, const QPoint& origin) = 0;
