@@ -55,8 +55,9 @@ void TSampleThread::SetRequest(const std::string& URL, const TStringList& Params
     FPendingURL = URL;
     ++FURLNumber;
     FPendingParams.AddStrings(Params);
-    // Lines the post under way took are not this Post's to send.
-    nothingToSend = FPendingParams.Count() == FTakenLines;
+    // Lines the post under way took are not this Post's to send. While a
+    // post runs, the corner line and its Stop stay that post's.
+    nothingToSend = !FPostUnderWay && FPendingParams.Count() == FTakenLines;
   }
   if (nothingToSend) {
     TPostProgress progress;

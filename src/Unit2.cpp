@@ -214,7 +214,8 @@ void TForm1::btnDeleteClick(TObject*) {
 void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   bool pictureShown = false;
   std::uint8_t prefix[PrefixLength] = {0, 0, 0, 0};
-  std::memcpy(prefix, Stream.Memory(), static_cast<std::size_t>(std::min<std::int64_t>(Stream.Size(), PrefixLength)));
+  if (Stream.Size() > 0)
+    std::memcpy(prefix, Stream.Memory(), static_cast<std::size_t>(std::min<std::int64_t>(Stream.Size(), PrefixLength)));
   // The reply's own block, kept for "Save reply as…" once a pane shows it:
   // shared, never copied, however large.
   const TSharedBytes reply = Stream.Share();

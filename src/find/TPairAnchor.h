@@ -9,9 +9,10 @@
 // pairs its forms can put there, all checked at once, in the manner of
 // Hyperscan's Teddy (one bucket bit per pair, looked up by nibble).
 //
-// A character whose forms differ in length (ü is C3 BC or FC) may hold the
-// pair's first byte but no character between the two bytes may be such, so
-// that their distance is fixed.
+// A character whose forms differ in length (ü is C3 BC or FC) may hold both
+// bytes of a pair within itself; a pair that reaches a later character needs
+// every character from the first byte's up to the second's to have forms of
+// one length, so that the two bytes' distance is fixed.
 
 #include "find/ByteFrequency.h"
 #include "find/TShownTextNeedle.h"

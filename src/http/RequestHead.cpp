@@ -62,9 +62,8 @@ std::string WriteRequestHead(const TRequestDescription& request) {
   if (request.Authorization) RefuseHeaderLineBreaks(*request.Authorization, "Authorization");
   RefuseHeaderLineBreaks(request.Cookie, "Cookie");
   std::string head = request.Method + " " + request.Target + " " + std::string(HttpTexts::ProtocolVersion) + "\r\n";
-  // Connection and Accept-Encoding are what the first request of a client
-  // sets them to, and nothing changes them later; the form type also goes on
-  // a GET after a 302 or 303.
+  // The fixed lines go on every request, the form type on a GET after a 302
+  // or 303 too.
   AddLine(head, "Connection: " + std::string(HttpTexts::KeepAlive));
   AddLine(head, "Content-Type: " + std::string(HttpTexts::FormContentType));
   if (request.ContentLength) AddLine(head, "Content-Length: " + std::to_string(*request.ContentLength));

@@ -21,7 +21,6 @@ public:
   void Rearm();
   // Raised either way.
   bool Raised() const { return FRaised.load(std::memory_order_acquire); }
-  bool RaisedForGood() const { return FForGood.load(std::memory_order_acquire); }
   // Readable while raised; drained only by Rearm().
   int Fd() const { return FFd; }
 

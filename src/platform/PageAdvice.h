@@ -48,8 +48,9 @@ void AdviseHugePages(void* block, std::size_t bytes);
 // Faults in the pages of one growing block a little ahead of its writer, on
 // a thread of its own; the lead is a small share of what is written, so
 // what it faults in beyond the end stays within a few per cent of the body.
-// The block's owner holds Hold() while it moves or frees the block, and
-// says where the writer has got to with WrittenTo().
+// The block's owner holds Hold() while it moves the block, ends the helper
+// before it frees or shares it, and says where the writer has got to with
+// WrittenTo().
 class TPopulateAhead {
 public:
   TPopulateAhead();

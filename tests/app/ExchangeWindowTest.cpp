@@ -175,13 +175,18 @@ TEST_F(ExchangeWindowTest, ThePartShownFollowsThePane) {
 }
 
 // Stop is there from the post's start: a server that never answers sends no
-// progress to wait for.
+// progress to wait for. A Post that sends nothing meanwhile (no row has a
+// name) leaves the running post, and its Stop, as they are.
 TEST_F(ExchangeWindowTest, APostWaitingForItsReplyIsStoppedByEscape) {
   TScriptedAnswer silent;
   silent.Hold = true;
   server.AddConnection({silent});
   PostTo("/silent");
   ASSERT_TRUE(WaitForOutcome(TCornerState::Posting));
+  EXPECT_FALSE(form->CornerLine().StopButton()->isHidden());
+  PostTo("/nothing", "=x");
+  QTest::qWait(150);
+  EXPECT_EQ(form->CornerLine().Summary().State, TCornerState::Posting) << Corner();
   EXPECT_FALSE(form->CornerLine().StopButton()->isHidden());
   form->edtURL->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(form->edtURL, Qt::Key_Escape);

@@ -22,7 +22,7 @@ enum class TPostOutcomeKind {
   Replied,      // ended normally; the reply (maybe without a body) was handed over
   Failed,       // a failure; its box is shown as ever
   Stopped,      // stopped by the user: nothing shown, the panes keep the last reply
-  NothingSent,  // no row had a name: the request stays pending, unsent
+  NothingSent,  // no row had a name and no post was under way: nothing went out
 };
 
 struct TPostOutcome {
