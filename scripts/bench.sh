@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, or only those named:
-#   scripts/bench.sh [http] [stop] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [picture_pane] [startup] [text] [hand_over] [long_line_rows] [long_input] [close] [find_save] [post_run] [find_scripts]
+#   scripts/bench.sh [http] [stop] [hostile_exchange] [cookies] [gif] [gif_pane] [png_jpeg] [picture_pane] [startup] [text] [hand_over] [long_line_rows] [long_input] [close] [find_save] [save] [post_run] [find_scripts]
 # The start-up and text benchmarks need a display; without one they run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,7 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPROJECT2_BUILD_BENCHMARKS
   -DPROJECT2_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)"
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(http stop hostile_exchange cookies gif gif_pane png_jpeg picture_pane startup text hand_over long_line_rows long_input close find_save post_run find_scripts)
+[ ${#wanted[@]} -gt 0 ] || wanted=(http stop hostile_exchange cookies gif gif_pane png_jpeg picture_pane startup text hand_over long_line_rows long_input close find_save save post_run find_scripts)
 for name in "${wanted[@]}"; do
   echo "== $name"
   case "$name" in
@@ -50,6 +50,7 @@ for name in "${wanted[@]}"; do
     find_save)
       # Needs some 4 GiB of memory and 2 GiB of disk for the 1 GiB run.
       QT_QPA_PLATFORM=offscreen build-bench/bench/app/find_save_bench ;;
+    save) QT_QPA_PLATFORM=offscreen build-bench/bench/save/save_bench ;;
     post_run) QT_QPA_PLATFORM=offscreen build-bench/bench/app/post_run_bench 200 ;;
     find_scripts)
       # Needs some 3 GiB of memory and 1 GiB of disk; ripgrep on PATH.
