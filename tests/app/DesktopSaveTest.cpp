@@ -7,6 +7,7 @@
 #include "Unit2.h"
 #include "platform/textview/TMemo.h"
 #include "save/TFileSaver.h"
+#include "ScriptedSave.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,8 +109,7 @@ protected:
   }
   // Ctrl+S with the dialog answered by `user`; true once the file is written.
   bool SaveThroughTheDialog(const TSaveDialogUser& user) {
-    std::optional<bool> saved;
-    form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+    TSaveWatch save(form->Saver());
     // The window manager may leave no window active once the dialogs have
     // gone; the user clicks the window first.
     form->activateWindow();
@@ -117,9 +117,8 @@ protected:
     form->memoHTML->setFocus(Qt::OtherFocusReason);
     if (!QTest::qWaitFor([&] { return form->memoHTML->hasFocus(); }, SaveDialogWaitMs)) return false;
     QTest::keyClick(form->memoHTML, Qt::Key_S, Qt::ControlModifier);
-    const bool ended = QTest::qWaitFor([&] { return saved.has_value(); }, SaveDialogWaitMs);
-    form->Saver().OnFinished = nullptr;
-    return user.Typed && ended && *saved;
+    const bool ended = save.WaitForEnd(SaveDialogWaitMs);
+    return user.Typed && ended && *save.Saved;
   }
 
 private:

@@ -11,6 +11,7 @@
 #include "platform/TValueListEditor.h"
 #include "find/TFindBar.h"
 #include "save/TFileSaver.h"
+#include "ScriptedSave.h"
 #include "platform/textview/TMemo.h"
 
 #include <unistd.h>
@@ -511,16 +512,11 @@ TEST_F(DesktopWindowTest, FailedSaveShowsTheReason) {
   Deliver("some text");
   char pattern[] = "/tmp/desktop-save-XXXXXX";
   const std::string folder = mkdtemp(pattern);
-  SetSaveFileChooser([&](QWidget*, const QString&, const QString&) {
-    return QString::fromStdString(folder + "/gone/reply.txt");
-  });
+  TScriptedSaveDialog dialog(folder + "/gone/reply.txt");
   TBoxAnswerer answerer({TAnswer::Enter});
-  std::optional<bool> saved;
-  form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+  TSaveWatch save(form->Saver());
   QTest::keyClick(form->memoHTML, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, WaitMs));
-  SetSaveFileChooser({});
-  form->Saver().OnFinished = nullptr;
+  EXPECT_TRUE(save.WaitForEnd(WaitMs));
   ASSERT_EQ(answerer.Seen.size(), 1u);
   // The box wraps long lines.
   const QString text = QString(answerer.Seen[0].Text).replace(u'\n', u' ');

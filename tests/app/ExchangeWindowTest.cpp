@@ -8,6 +8,7 @@
 #include "ShownWindowTest.h"
 #include "exchange/CurlCommand.h"
 #include "exchange/TCornerLine.h"
+#include "ScriptedSave.h"
 #include "exchange/TExchangePage.h"
 #include "platform/TImage.h"
 #include "platform/TValueListEditor.h"
@@ -208,13 +209,8 @@ TEST_F(ExchangeWindowTest, TheExchangeIsSavedAsThePageShowsIt) {
   char folder[] = "/tmp/exchange-save-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/exchange.txt";
-  QString suggested;
-  SetSaveFileChooser([&](QWidget*, const QString&, const QString& name) {
-    suggested = name;
-    return QString::fromStdString(path);
-  });
-  std::optional<bool> saved;
-  form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+  TScriptedSaveDialog dialog(path);
+  TSaveWatch saveWatch(form->Saver());
   QMenu menu;
   form->memoExchange->OnContextMenu(menu);
   QAction* save = nullptr;
@@ -223,11 +219,8 @@ TEST_F(ExchangeWindowTest, TheExchangeIsSavedAsThePageShowsIt) {
   ASSERT_NE(save, nullptr);
   ASSERT_TRUE(save->isEnabled());
   save->trigger();
-  const bool ended = QTest::qWaitFor([&] { return saved.has_value(); }, ExchangeWindowWaitMs);
-  SetSaveFileChooser({});
-  form->Saver().OnFinished = nullptr;
-  ASSERT_TRUE(ended && *saved);
-  EXPECT_EQ(suggested.toStdString(), TExchangePage::SuggestedName);
+  ASSERT_TRUE(saveWatch.WaitForEnd(ExchangeWindowWaitMs) && saveWatch.Written());
+  EXPECT_EQ(dialog.Offered.value_or(QString()).toStdString(), TExchangePage::SuggestedName);
   std::ifstream in(path, std::ios::binary);
   const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(written, form->memoExchange->Text());

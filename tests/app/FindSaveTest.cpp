@@ -16,6 +16,7 @@
 #include "platform/TImage.h"
 #include "platform/TValueListEditor.h"
 #include "save/TFileSaver.h"
+#include "ScriptedSave.h"
 #include "platform/textview/TMemo.h"
 #include "platform/textview/TextSegments.h"
 
@@ -91,33 +92,22 @@ protected:
     return made ? made : "";
   }
   bool SaveTextTo(const QString& path) {
-    SetSaveFileChooser([path](QWidget*, const QString&, const QString&) { return path; });
-    std::optional<bool> saved;
-    form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+    TScriptedSaveDialog dialog(path.toStdString());
+    TSaveWatch save(form->Saver());
     form->SaveTextAs();
-    const bool ended = QTest::qWaitFor([&] { return saved.has_value(); }, SaveWaitMs);
-    SetSaveFileChooser({});
-    form->Saver().OnFinished = nullptr;
-    return ended && *saved;
+    return save.WaitForEnd(SaveWaitMs) && save.Written();
   }
   // Presses Ctrl+S with the dialog answering `path`: the name the dialog was
   // offered, or nothing when no dialog came; true in `saved` once the file is written.
   std::optional<QString> PressCtrlS(const std::string& path, bool& saved) {
-    std::optional<QString> offered;
-    SetSaveFileChooser([&](QWidget*, const QString&, const QString& name) {
-      offered = name;
-      return QString::fromStdString(path);
-    });
-    std::optional<bool> ended;
-    form->Saver().OnFinished = [&](bool ok) { ended = ok; };
+    TScriptedSaveDialog dialog(path);
+    TSaveWatch save(form->Saver());
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
-    if (offered) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, SaveWaitMs));
+    if (dialog.Offered) {
+      EXPECT_TRUE(save.WaitForEnd(SaveWaitMs));
     }
-    SetSaveFileChooser({});
-    form->Saver().OnFinished = nullptr;
-    saved = ended.value_or(false);
-    return offered;
+    saved = save.Written();
+    return dialog.Offered;
   }
 
   TErrorBoxRecorder boxes;
@@ -344,19 +334,12 @@ TEST_F(FindSaveTest, SavePictureWritesTheBytesAsReceived) {
   ASSERT_EQ(form->pageHTML->currentWidget(), form->tabImage);
   const std::string folder = MakeFolder();
   const std::string path = folder + "/reply.gif";
-  QString suggested;
-  SetSaveFileChooser([&](QWidget*, const QString&, const QString& name) {
-    suggested = name;
-    return QString::fromStdString(path);
-  });
-  std::optional<bool> saved;
-  form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+  TScriptedSaveDialog dialog(path);
+  TSaveWatch save(form->Saver());
   form->SaveReplyAs();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, SaveWaitMs));
-  SetSaveFileChooser({});
-  form->Saver().OnFinished = nullptr;
-  EXPECT_TRUE(*saved);
-  EXPECT_EQ(suggested, "reply.gif");
+  ASSERT_TRUE(save.WaitForEnd(SaveWaitMs));
+  EXPECT_TRUE(*save.Saved);
+  EXPECT_EQ(dialog.Offered.value_or(QString()), "reply.gif");
   EXPECT_EQ(ReadFile(path), gif);
   ::unlink(path.c_str());
   ::rmdir(folder.c_str());
@@ -589,20 +572,18 @@ TEST_F(FindSaveTest, LongSaveShowsProgressAndTheWindowStaysUsable) {
     std::memset(buffer, 'p', 1000);
     return 1000;
   };
-  std::optional<bool> saved;
   bool progressShown = false, typedWhileSaving = false;
-  form->Saver().OnFinished = [&](bool ok) { saved = ok; };
+  TSaveWatch save(form->Saver());
   form->Saver().Start(QString::fromStdString(path), slow, Chunks * 1000, nullptr);
   QTimer::singleShot(TFileSaver::ProgressAfterMs + 200, form.get(), [&] {
     QTest::keyClicks(form->edtURL, "typed");
-    typedWhileSaving = !saved.has_value();
+    typedWhileSaving = !save.Saved.has_value();
   });
   ASSERT_TRUE(QTest::qWaitFor([&] {
     progressShown = progressShown || (form->Saver().Progress() && form->Saver().Progress()->isVisible());
-    return saved.has_value();
+    return save.Saved.has_value();
   }, SaveWaitMs));
-  form->Saver().OnFinished = nullptr;
-  EXPECT_TRUE(*saved);
+  EXPECT_TRUE(*save.Saved);
   EXPECT_TRUE(progressShown);
   EXPECT_TRUE(typedWhileSaving);
   EXPECT_EQ(form->edtURL->text(), "typed");
@@ -617,9 +598,10 @@ TEST_F(FindSaveTest, ClosingDuringASaveFinishesIt) {
   Deliver(text);
   const std::string folder = MakeFolder();
   const std::string path = folder + "/reply.txt";
-  SetSaveFileChooser([&](QWidget*, const QString&, const QString&) { return QString::fromStdString(path); });
-  form->SaveTextAs();
-  SetSaveFileChooser({});
+  {
+    TScriptedSaveDialog dialog(path);
+    form->SaveTextAs();
+  }
   form.reset();
   EXPECT_EQ(ReadFile(path).size(), text.size());
   EXPECT_EQ(EntriesIn(folder), 1u);
