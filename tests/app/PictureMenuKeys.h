@@ -63,6 +63,22 @@ inline std::optional<TOpenedMenu> PressAndRecordMenu(int key, Qt::KeyboardModifi
   return opened;
 }
 
+// Puts the focus on the page control's tab. The offscreen platform has no
+// window manager: when a popup closes there, nothing hands the activation
+// back to the window, and under load the popup's own activation can even land
+// after its close, leaving no window active. There the window is activated
+// again; under a window manager (the desktop run) it must get it back itself.
+inline bool FocusTheTab(QWidget& window, QTabBar& tabs) {
+  const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+  return QTest::qWaitFor(
+      [&] {
+        if (offscreen && !window.isActiveWindow()) window.activateWindow();
+        if (window.isActiveWindow() && !tabs.hasFocus()) tabs.setFocus(Qt::TabFocusReason);
+        return tabs.hasFocus();
+      },
+      MenuWaitMs);
+}
+
 // The whole table on `form`; `deliver` hands the window a reply.
 inline void RunPictureMenuKeyTable(TForm1& form, const std::function<void(const std::string&)>& deliver) {
   using namespace picture_fixtures;
@@ -94,8 +110,7 @@ inline void RunPictureMenuKeyTable(TForm1& form, const std::function<void(const 
   QTabBar& tabs = *form.pageHTML->tabBar();
   for (const Row& r : rows) {
     if (!r.reply.empty()) deliver(r.reply);
-    tabs.setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs.hasFocus(); }, MenuWaitMs)) << r.why;
+    ASSERT_TRUE(FocusTheTab(form, tabs)) << r.why;
     QApplication::clipboard()->setText("kept");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == "kept"; }, MenuWaitMs)) << r.why;
     const std::optional<TOpenedMenu> menu = PressAndRecordMenu(r.key, r.modifiers, r.trigger);
@@ -119,19 +134,19 @@ inline void RunPictureMenuKeyTable(TForm1& form, const std::function<void(const 
 
   // Fit in pane from the menu: checked from then on, for later pictures too.
   deliver(AlphaPng());
-  tabs.setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs.hasFocus(); }, MenuWaitMs));
+  ASSERT_TRUE(FocusTheTab(form, tabs));
   PressAndRecordMenu(Qt::Key_Menu, Qt::NoModifier, TPictureMenu::FitInPaneCaption);
   EXPECT_TRUE(form.imgImage->FitInPane()) << "chosen from the menu";
   deliver(CheckerPng(4000, 100));
-  tabs.setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs.hasFocus(); }, MenuWaitMs));
+  ASSERT_TRUE(FocusTheTab(form, tabs));
   const std::optional<TOpenedMenu> again = PressAndRecordMenu(Qt::Key_Menu, Qt::NoModifier, nullptr);
   ASSERT_TRUE(again.has_value());
   EXPECT_TRUE(again->FitChecked) << "the menu shows it on, for the next picture too";
   EXPECT_EQ(form.imgImage->ShownPart().Shown.width(), form.imgImage->width()) << "a wide picture fits the pane's width";
   EXPECT_TRUE(form.imgImage->FitInPane());
-  EXPECT_EQ(QApplication::focusWidget(), &tabs) << "the pane still takes no focus";
+  // The window's own focus widget: it holds even where offscreen has left no
+  // window active.
+  EXPECT_EQ(form.focusWidget(), &tabs) << "the pane still takes no focus";
 }
 
 }  // namespace picture_menu_keys
