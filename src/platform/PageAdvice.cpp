@@ -14,12 +14,24 @@ namespace PageAdvice {
 
 namespace {
 
-// How far ahead of the writer the helper faults pages in: a share of what
-// is written, within bounds: what it faults in past the end of a body of a
-// few megabytes or more stays within a thirty-second of it.
+// How far ahead of the writer the helper faults pages in, when the end is
+// not known: a share of what is written, within bounds: what it faults in
+// past the end of a body of a few megabytes or more stays within a
+// thirty-second of it.
 constexpr std::size_t LeadShare = 32;
 constexpr std::size_t MinLeadBytes = std::size_t{256} << 10;
 constexpr std::size_t MaxLeadBytes = std::size_t{32} << 20;
+// When the end is expected: from the first byte on, a lead of its own that
+// a quarter of what came may stretch. A body that ends as announced costs
+// no page past its end; one announced but not sent costs at most the lead
+// (a quarter more than came, or the minimum), until the block is shared.
+constexpr std::size_t ExpectedLeadShare = 4;
+constexpr std::size_t MinExpectedLeadBytes = std::size_t{8} << 20;
+constexpr std::size_t MaxExpectedLeadBytes = std::size_t{64} << 20;
+// A helper that the writer has overtaken goes on this far past the writer:
+// the pages just past it the writer faults in itself sooner than the
+// helper could.
+constexpr std::size_t PastWriterBytes = std::size_t{1} << 20;
 // One populate call: short enough that a growth waits little for it.
 constexpr std::size_t StepBytes = std::size_t{2} << 20;
 // The unit of a collapse: a huge page of x86-64 and of 4 KiB-page arm64.
@@ -44,6 +56,18 @@ std::atomic<bool> HugePagesRefused{false};
 std::atomic<bool> PopulateRefused{false};
 std::atomic<bool> CollapseRefused{false};
 
+int KernelPopulate(void* from, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  return ::madvise(from, bytes, MADV_POPULATE_WRITE) == 0 ? 0 : errno;
+#else
+  (void)from;
+  (void)bytes;
+  return EINVAL;
+#endif
+}
+
+std::atomic<TPopulateCall> PopulateCall{KernelPopulate};
+
 bool HasHugePages(TAdvice advice) {
   return advice == TAdvice::HugePages || advice == TAdvice::HugePagesAndPopulateAhead;
 }
@@ -63,13 +87,14 @@ TAdvice Advice() { return CurrentAdvice.load(std::memory_order_relaxed); }
 void SetAdvice(TAdvice advice) { CurrentAdvice.store(advice, std::memory_order_relaxed); }
 
 bool WantsPopulateAhead() {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   const TAdvice advice = Advice();
   return (advice == TAdvice::PopulateAhead || advice == TAdvice::HugePagesAndPopulateAhead) &&
          !PopulateRefused.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
+}
+
+void SetPopulateCall(TPopulateCall call) {
+  PopulateCall.store(call ? call : KernelPopulate);
+  PopulateRefused.store(false);
 }
 
 bool WantsCollapse() {
@@ -112,6 +137,11 @@ void TPopulateAhead::SetBlock(char* block, std::size_t capacity) {
   FPopulated = std::min(FPopulated, capacity);
 }
 
+void TPopulateAhead::ExpectEnd(std::size_t end) {
+  FExpectedEnd = end;
+  FWake.notify_one();
+}
+
 void TPopulateAhead::WrittenTo(std::size_t position) {
   FWritten.store(position);
   // Paired with the helper's store of FIdle before it reads FWritten: one of
@@ -122,16 +152,22 @@ void TPopulateAhead::WrittenTo(std::size_t position) {
   }
 }
 
+std::size_t TPopulateAhead::Target(std::size_t written) const {
+  if (FExpectedEnd > written) {
+    const std::size_t lead = std::clamp(written / ExpectedLeadShare, MinExpectedLeadBytes, MaxExpectedLeadBytes);
+    return std::min({FCapacity, FExpectedEnd, written + lead});
+  }
+  return std::min(FCapacity, written + std::clamp(written / LeadShare, MinLeadBytes, MaxLeadBytes));
+}
+
 void TPopulateAhead::Run() {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   std::unique_lock hold(FLock);
   const std::uintptr_t page = PageBytes();
   while (!FStop) {
     const std::size_t written = FWritten.load();
-    const std::size_t lead = std::clamp(written / LeadShare, MinLeadBytes, MaxLeadBytes);
-    const std::size_t target = std::min(FCapacity, written + lead);
-    // Pages the writer has reached it has faulted in itself.
-    FPopulated = std::max(FPopulated, written);
+    const std::size_t target = Target(written);
+    // Pages the writer has reached it faults in itself.
+    if (FPopulated < written) FPopulated = std::min(target, written + PastWriterBytes);
     if (FBlock == nullptr || FPopulated + page > target) {
       FIdle.store(true);
       if (FWritten.load() == written && !FStop) FWake.wait(hold);
@@ -141,13 +177,14 @@ void TPopulateAhead::Run() {
     const auto base = reinterpret_cast<std::uintptr_t>(FBlock);
     const std::uintptr_t from = (base + FPopulated + page - 1) / page * page;
     const std::uintptr_t to = (base + std::min(target, FPopulated + StepBytes)) / page * page;
-    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
+    // EINVAL: a kernel without the advice, which is then not asked again.
+    // Anything else (no memory to be had now, a signal) only skips a stretch.
+    if (to > from && PopulateCall.load()(reinterpret_cast<void*>(from), to - from) == EINVAL) {
       PopulateRefused.store(true, std::memory_order_relaxed);
       return;
     }
     FPopulated = std::max<std::size_t>(FPopulated + page, to - base);
   }
-#endif
 }
 
 TCollapseToHugePages::TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes) {

@@ -7,8 +7,9 @@
 //   pages in "madvise" mode): one fault per 2 MiB, and freeing the block at
 //   the end unmaps a few hundred pages instead of a quarter of a million;
 // - populating ahead (MADV_POPULATE_WRITE, Linux 5.14): a helper thread
-//   faults pages in a little ahead of the writer (TPopulateAhead), so the
-//   writer waits on fewer of them.
+//   faults pages in ahead of the writer (TPopulateAhead), so the writer
+//   waits on fewer of them; from the first byte on when the block's owner
+//   knows how much is coming.
 // And for a large block that is held on, read-only, for a while (the text
 // pane's reply): collapsing it into huge pages behind the reader's back
 // (MADV_COLLAPSE, Linux 6.1; TCollapseToHugePages), so that letting it go
@@ -45,9 +46,18 @@ bool WantsCollapse();
 // the advice includes them.
 void AdviseHugePages(void* block, std::size_t bytes);
 
-// Faults in the pages of one growing block a little ahead of its writer, on
-// a thread of its own; the lead is a small share of what is written, so
-// what it faults in beyond the end stays within a few per cent of the body.
+// Faults in the pages of one growing block ahead of its writer, on a thread
+// of its own. How far ahead depends on what is known of the end:
+// - unknown: a small share of what is written, so what it faults in beyond
+//   the end stays within a few per cent of the body;
+// - expected (a body's announced length, ExpectEnd): a lead that does not
+//   wait for the writer to have written much, up to the expected end and
+//   never past it, so an announced body costs no page beyond itself; and
+//   bounded in bytes, so a server that announces more than it sends gets no
+//   more memory out of the announcement than the lead.
+// When the writer has overtaken it, the helper goes on a stretch ahead of
+// the writer rather than at the writer's own page, where the two would fault
+// the same pages in turn.
 // The block's owner holds Hold() while it moves the block, ends the helper
 // before it frees or shares it, and says where the writer has got to with
 // WrittenTo().
@@ -62,12 +72,17 @@ public:
   std::unique_lock<std::mutex> Hold() { return std::unique_lock(FLock); }
   // Under Hold(): the block as it is now.
   void SetBlock(char* block, std::size_t capacity);
+  // Under Hold(): the writer expects to write up to `end`; the helper may
+  // start ahead at once.
+  void ExpectEnd(std::size_t end);
   // The writer has written up to `position`; cheap, takes no lock unless
   // the helper is waiting for work.
   void WrittenTo(std::size_t position);
 
 private:
   void Run();
+  // Under FLock: how far the helper may populate with the writer at `written`.
+  std::size_t Target(std::size_t written) const;
 
   std::mutex FLock;
   std::condition_variable FWake;
@@ -75,12 +90,21 @@ private:
   char* FBlock = nullptr;
   std::size_t FCapacity = 0;
   std::size_t FPopulated = 0;
+  std::size_t FExpectedEnd = 0;  // 0: not known
   bool FStop = false;
   // Written by the writer, read by the helper.
   std::atomic<std::size_t> FWritten{0};
   std::atomic<bool> FIdle{false};
   std::thread FThread;
 };
+
+// The call that faults in [from, from + bytes) for writing: the kernel's
+// madvise(MADV_POPULATE_WRITE), returning 0 or an errno value. Tests put
+// one of their own in its place to see the path of a kernel that refuses
+// the advice (EINVAL before Linux 5.14); setting a call, or nullptr for the
+// kernel's again, forgets an earlier refusal.
+using TPopulateCall = int (*)(void* from, std::size_t bytes);
+void SetPopulateCall(TPopulateCall call);
 
 // Collapses the whole huge pages of a block into huge pages, one at a time
 // on a thread of its own, starting a moment after it is made so that the
