@@ -6,9 +6,10 @@
 //
 // Share() hands the block itself, cut to its size, to holders that outlive
 // the stream's use of it (a picture decoded from the reply), so a large
-// reply is not copied on its way to them. The block is then read-only for everyone: the stream's
-// next change (a write, a new size, Clear) lets go of it and works on a
-// block of its own, leaving the holders' bytes as they were.
+// reply is not copied on its way to them. The block is then read-only for
+// everyone: the stream's next change (a write, a new size, Clear) lets go of
+// it and works on a block of its own, leaving the holders' bytes as they
+// were.
 //
 // A block that grows large is advised to the kernel as one about to be
 // filled (PageAdvice.h): receiving a large body then waits on fewer page
