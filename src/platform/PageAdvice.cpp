@@ -166,8 +166,9 @@ void TPopulateAhead::Run() {
   while (!FStop) {
     const std::size_t written = FWritten.load();
     const std::size_t target = Target(written);
-    // Pages the writer has reached it faults in itself.
-    if (FPopulated < written) FPopulated = std::min(target, written + PastWriterBytes);
+    // Pages the writer has reached it faults in itself, and so the pages
+    // just past it, from the first byte on.
+    if (FPopulated <= written) FPopulated = std::min(target, written + PastWriterBytes);
     if (FBlock == nullptr || FPopulated + page > target) {
       FIdle.store(true);
       if (FWritten.load() == written && !FStop) FWake.wait(hold);
