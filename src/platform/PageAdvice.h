@@ -55,9 +55,9 @@ void AdviseHugePages(void* block, std::size_t bytes);
 //   never past it, so an announced body costs no page beyond itself; and
 //   bounded in bytes, so a server that announces more than it sends gets no
 //   more memory out of the announcement than the lead.
-// When the writer has overtaken it, the helper goes on a stretch ahead of
-// the writer rather than at the writer's own page, where the two would fault
-// the same pages in turn.
+// The helper never works at the writer's own page, where the two would
+// fault the same pages in turn: at the first byte, and whenever the writer
+// has overtaken it, it goes on a stretch past the writer.
 // The block's owner holds Hold() while it moves the block, ends the helper
 // before it frees or shares it, and says where the writer has got to with
 // WrittenTo().
