@@ -28,9 +28,9 @@ constexpr std::size_t MaxLeadBytes = std::size_t{32} << 20;
 constexpr std::size_t ExpectedLeadShare = 4;
 constexpr std::size_t MinExpectedLeadBytes = std::size_t{8} << 20;
 constexpr std::size_t MaxExpectedLeadBytes = std::size_t{64} << 20;
-// A helper that the writer has overtaken goes on this far past the writer:
-// the pages just past it the writer faults in itself sooner than the
-// helper could.
+// A helper level with the writer (at the first byte) or overtaken by it goes
+// on this far past the writer: the pages just past it the writer faults in
+// itself sooner than the helper could.
 constexpr std::size_t PastWriterBytes = std::size_t{1} << 20;
 // One populate call: short enough that a growth waits little for it.
 constexpr std::size_t StepBytes = std::size_t{2} << 20;
