@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -34,6 +35,9 @@ constexpr std::size_t MaxExpectedLeadBytes = std::size_t{64} << 20;
 constexpr std::size_t PastWriterBytes = std::size_t{1} << 20;
 // One populate call: short enough that a growth waits little for it.
 constexpr std::size_t StepBytes = std::size_t{2} << 20;
+// Helpers per block, and from how many processors a block gets the most.
+constexpr int MostHelpers = 2;
+constexpr int MostHelpersFromProcessors = 4;
 // The unit of a collapse: a huge page of x86-64 and of 4 KiB-page arm64.
 constexpr std::uintptr_t HugePageBytes = std::uintptr_t{2} << 20;
 // How long a collapse waits before it starts: the hand-over of a reply and
@@ -67,6 +71,15 @@ int KernelPopulate(void* from, std::size_t bytes) {
 }
 
 std::atomic<TPopulateCall> PopulateCall{KernelPopulate};
+std::atomic<int> HelpersSet{0};  // 0: by the processors
+
+int ProcessorsForThisProcess() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 bool HasHugePages(TAdvice advice) {
   return advice == TAdvice::HugePages || advice == TAdvice::HugePagesAndPopulateAhead;
@@ -91,6 +104,15 @@ bool WantsPopulateAhead() {
   return (advice == TAdvice::PopulateAhead || advice == TAdvice::HugePagesAndPopulateAhead) &&
          !PopulateRefused.load(std::memory_order_relaxed);
 }
+
+int PopulateHelpers() {
+  const int set = HelpersSet.load(std::memory_order_relaxed);
+  if (set > 0) return set;
+  static const int byProcessors = ProcessorsForThisProcess() >= MostHelpersFromProcessors ? MostHelpers : 1;
+  return byProcessors;
+}
+
+void SetPopulateHelpers(int count) { HelpersSet.store(std::clamp(count, 0, MostHelpers), std::memory_order_relaxed); }
 
 void SetPopulateCall(TPopulateCall call) {
   PopulateCall.store(call ? call : KernelPopulate);
@@ -120,15 +142,28 @@ void AdviseHugePages(void* block, std::size_t bytes) {
 #endif
 }
 
-TPopulateAhead::TPopulateAhead() : FThread([this] { Run(); }) {}
+TPopulateAhead::TPopulateAhead() {
+  const int helpers = PopulateHelpers();
+  FThreads.reserve(static_cast<std::size_t>(helpers));
+  for (int i = 0; i < helpers; ++i) FThreads.emplace_back([this] { Run(); });
+}
 
 TPopulateAhead::~TPopulateAhead() {
   {
     const std::lock_guard hold(FLock);
     FStop = true;
   }
-  FWake.notify_one();
-  FThread.join();
+  FWake.notify_all();
+  for (std::thread& helper : FThreads) helper.join();
+}
+
+std::unique_lock<std::mutex> TPopulateAhead::Hold() {
+  std::unique_lock hold(FLock);
+  FOwnerWaiting = true;
+  FCallsDone.wait(hold, [this] { return FCalling == 0; });
+  FOwnerWaiting = false;
+  FWake.notify_all();  // helpers that stood back go on once the owner lets go
+  return hold;
 }
 
 void TPopulateAhead::SetBlock(char* block, std::size_t capacity) {
@@ -139,16 +174,16 @@ void TPopulateAhead::SetBlock(char* block, std::size_t capacity) {
 
 void TPopulateAhead::ExpectEnd(std::size_t end) {
   FExpectedEnd = end;
-  FWake.notify_one();
+  FWake.notify_all();
 }
 
 void TPopulateAhead::WrittenTo(std::size_t position) {
   FWritten.store(position);
-  // Paired with the helper's store of FIdle before it reads FWritten: one of
+  // Paired with a helper's count in FIdle before it reads FWritten: one of
   // the two sees the other's store, so no wake-up is lost.
-  if (FIdle.load()) {
+  if (FIdle.load() > 0) {
     const std::lock_guard hold(FLock);
-    FWake.notify_one();
+    FWake.notify_all();
   }
 }
 
@@ -169,22 +204,31 @@ void TPopulateAhead::Run() {
     // Pages the writer has reached it faults in itself, and so the pages
     // just past it, from the first byte on.
     if (FPopulated <= written) FPopulated = std::min(target, written + PastWriterBytes);
-    if (FBlock == nullptr || FPopulated + page > target) {
-      FIdle.store(true);
+    if (FBlock == nullptr || FOwnerWaiting || FPopulated + page > target) {
+      FIdle.fetch_add(1);
       if (FWritten.load() == written && !FStop) FWake.wait(hold);
-      FIdle.store(false);
+      FIdle.fetch_sub(1);
       continue;
     }
+    // The stretch is this helper's from here on; the next helper takes the
+    // one after it.
     const auto base = reinterpret_cast<std::uintptr_t>(FBlock);
     const std::uintptr_t from = (base + FPopulated + page - 1) / page * page;
     const std::uintptr_t to = (base + std::min(target, FPopulated + StepBytes)) / page * page;
+    FPopulated = std::max<std::size_t>(FPopulated + page, to - base);
+    if (to <= from) continue;
+    ++FCalling;
+    hold.unlock();
+    const int result = PopulateCall.load()(reinterpret_cast<void*>(from), to - from);
+    hold.lock();
+    if (--FCalling == 0) FCallsDone.notify_all();
     // EINVAL: a kernel without the advice, which is then not asked again.
     // Anything else (no memory to be had now, a signal) only skips a stretch.
-    if (to > from && PopulateCall.load()(reinterpret_cast<void*>(from), to - from) == EINVAL) {
+    if (result == EINVAL) {
       PopulateRefused.store(true, std::memory_order_relaxed);
-      return;
+      FStop = true;  // for every helper of the block
+      FWake.notify_all();
     }
-    FPopulated = std::max<std::size_t>(FPopulated + page, to - base);
   }
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace PageAdvice {
 
@@ -58,7 +59,10 @@ void AdviseHugePages(void* block, std::size_t bytes);
 // The helper never works at the writer's own page, where the two would
 // fault the same pages in turn: at the first byte, and whenever the writer
 // has overtaken it, it goes on a stretch past the writer.
-// The block's owner holds Hold() while it moves the block, ends the helper
+// One helper populates some 2.7 GB/s here, less than a loopback receive
+// can bring; where the process may run on enough processors, two helpers
+// take alternate stretches (PopulateHelpers).
+// The block's owner holds Hold() while it moves the block, ends the helpers
 // before it frees or shares it, and says where the writer has got to with
 // WrittenTo().
 class TPopulateAhead {
@@ -68,8 +72,9 @@ public:
   TPopulateAhead(const TPopulateAhead&) = delete;
   TPopulateAhead& operator=(const TPopulateAhead&) = delete;
 
-  // Keeps the helper out of the block while the owner holds it.
-  std::unique_lock<std::mutex> Hold() { return std::unique_lock(FLock); }
+  // Keeps the helpers out of the block while the owner holds it: waits for
+  // the stretches being populated to be done, and lets no new one start.
+  std::unique_lock<std::mutex> Hold();
   // Under Hold(): the block as it is now.
   void SetBlock(char* block, std::size_t capacity);
   // Under Hold(): the writer expects to write up to `end`; the helper may
@@ -85,18 +90,30 @@ private:
   std::size_t Target(std::size_t written) const;
 
   std::mutex FLock;
-  std::condition_variable FWake;
-  // Guarded by FLock: the block, its size and how far it is populated.
+  std::condition_variable FWake;       // work for an idle helper, or the stop
+  std::condition_variable FCallsDone;  // no stretch is being populated
+  // Guarded by FLock: the block, its size, how far its stretches have been
+  // handed out to the helpers, and how many are being populated (outside
+  // the lock, so that two helpers work at once).
   char* FBlock = nullptr;
   std::size_t FCapacity = 0;
   std::size_t FPopulated = 0;
   std::size_t FExpectedEnd = 0;  // 0: not known
+  int FCalling = 0;
+  bool FOwnerWaiting = false;  // in Hold(): no new stretch is handed out
   bool FStop = false;
-  // Written by the writer, read by the helper.
+  // Written by the writer, read by the helpers; helpers waiting for work.
   std::atomic<std::size_t> FWritten{0};
-  std::atomic<bool> FIdle{false};
-  std::thread FThread;
+  std::atomic<int> FIdle{0};
+  std::vector<std::thread> FThreads;
 };
+
+// How many helpers a block gets: 2 where this process may run on at least
+// 4 processors (the writer, two helpers, and one for the rest: the
+// interface, a server on the same machine), else 1. Benchmarks and tests
+// set a count (0: chosen so again).
+int PopulateHelpers();
+void SetPopulateHelpers(int count);
 
 // The call that faults in [from, from + bytes) for writing: the kernel's
 // madvise(MADV_POPULATE_WRITE), returning 0 or an errno value. Tests put

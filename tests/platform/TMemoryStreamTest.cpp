@@ -68,7 +68,8 @@ TEST(TMemoryStream, ReserveAndCommitReceiveInPlace) {
 }
 
 // A large body received in place under each advice on fresh pages: the
-// helper that faults pages in ahead of the writer runs through every growth
+// helpers that fault pages in ahead of the writer (one, or two taking
+// turns) run through every growth
 // (realloc may move the block under it), a rewrite of bytes already written
 // and the share at the end, and no byte differs from what was written.
 TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnPageAdvice) {
@@ -87,25 +88,30 @@ TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnPageAdvice) {
   constexpr std::size_t Pieces = 3 * PageAdvice::AdviseFromBytes / Piece + 5;  // past several growths
   const auto byteAt = [](std::size_t at) { return static_cast<char>(at * 7 + at / 4096); };
   for (const Row& r : rows) {
-    PageAdvice::SetAdvice(r.advice);
-    TMemoryStream stream;
-    for (std::size_t piece = 0; piece < Pieces; ++piece) {
-      char* room = stream.Reserve(Piece);
-      for (std::size_t i = 0; i < Piece; ++i) room[i] = byteAt(piece * Piece + i);
-      stream.Commit(Piece);
+    for (const int helpers : {1, 2}) {  // two: a growth waits for both helpers' stretches
+      SCOPED_TRACE(std::to_string(helpers) + " populate helpers");
+      PageAdvice::SetAdvice(r.advice);
+      PageAdvice::SetPopulateHelpers(helpers);
+      TMemoryStream stream;
+      for (std::size_t piece = 0; piece < Pieces; ++piece) {
+        char* room = stream.Reserve(Piece);
+        for (std::size_t i = 0; i < Piece; ++i) room[i] = byteAt(piece * Piece + i);
+        stream.Commit(Piece);
+      }
+      stream.SetPosition(5);
+      stream.Write("again", 5);  // over bytes written before
+      stream.SetPosition(Pieces * Piece);
+      const TSharedBytes shared = stream.Share();
+      ASSERT_EQ(shared.Size(), Pieces * Piece) << r.why;
+      std::size_t wrong = 0;
+      for (std::size_t at = 0; at < shared.Size(); ++at)
+        wrong += reinterpret_cast<const char*>(shared.Data())[at] != (at >= 5 && at < 10 ? "again"[at - 5] : byteAt(at));
+      EXPECT_EQ(wrong, 0u) << r.why;
+      stream.Clear();
+      EXPECT_EQ(stream.Memory(), nullptr) << r.why;
     }
-    stream.SetPosition(5);
-    stream.Write("again", 5);  // over bytes written before
-    stream.SetPosition(Pieces * Piece);
-    const TSharedBytes shared = stream.Share();
-    ASSERT_EQ(shared.Size(), Pieces * Piece) << r.why;
-    std::size_t wrong = 0;
-    for (std::size_t at = 0; at < shared.Size(); ++at)
-      wrong += reinterpret_cast<const char*>(shared.Data())[at] != (at >= 5 && at < 10 ? "again"[at - 5] : byteAt(at));
-    EXPECT_EQ(wrong, 0u) << r.why;
-    stream.Clear();
-    EXPECT_EQ(stream.Memory(), nullptr) << r.why;
   }
+  PageAdvice::SetPopulateHelpers(0);
   PageAdvice::SetAdvice(shipped);
 }
 
@@ -195,11 +201,14 @@ int TPopulateSeam::Call(void* from, std::size_t bytes) {
 TEST(PageAdvice, PopulatingAheadOfAnExpectedEndOrRefused) {
   struct Row {
     int Answer;
+    int Helpers;
     const char* Why;
   };
   const Row rows[] = {
-      {0, "the kernel populates"},
-      {EINVAL, "the kernel refuses the advice"},
+      {0, 1, "the kernel populates, for one helper"},
+      {0, 2, "the kernel populates, for two helpers taking turns"},
+      {EINVAL, 1, "the kernel refuses the advice"},
+      {EINVAL, 2, "the kernel refuses the advice, asked by two helpers at once"},
   };
   const PageAdvice::TAdvice shipped = PageAdvice::Advice();
   PageAdvice::SetAdvice(PageAdvice::TAdvice::PopulateAhead);
@@ -211,6 +220,7 @@ TEST(PageAdvice, PopulatingAheadOfAnExpectedEndOrRefused) {
       PopulateSeam.Ranges.clear();
     }
     PageAdvice::SetPopulateCall(&TPopulateSeam::Call);
+    PageAdvice::SetPopulateHelpers(r.Helpers);
     for (int block = 0; block < 2; ++block) {
       TMemoryStream stream;
       stream.Expect(expected);
@@ -234,9 +244,12 @@ TEST(PageAdvice, PopulatingAheadOfAnExpectedEndOrRefused) {
     }
     EXPECT_EQ(PageAdvice::WantsPopulateAhead(), r.Answer == 0) << r.Why;
     if (r.Answer == EINVAL) {
-      EXPECT_EQ(PopulateSeam.Calls(), 1u) << r.Why << ": asked once, never again";
+      // Each helper may have had a stretch under way when the first refusal came.
+      EXPECT_GE(PopulateSeam.Calls(), 1u) << r.Why;
+      EXPECT_LE(PopulateSeam.Calls(), static_cast<std::size_t>(r.Helpers)) << r.Why << ": never asked again";
     }
   }
+  PageAdvice::SetPopulateHelpers(0);
   PageAdvice::SetPopulateCall(nullptr);
   PageAdvice::SetAdvice(shipped);
   EXPECT_TRUE(PageAdvice::WantsPopulateAhead()) << "the kernel's call again, its refusal forgotten";
