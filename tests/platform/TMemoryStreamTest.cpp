@@ -194,10 +194,11 @@ int TPopulateSeam::Call(void* from, std::size_t bytes) {
   return PopulateSeam.Answer;
 }
 
-// The helper of a block whose end is expected starts before the first byte
-// and never populates past that end; a kernel that refuses the advice
-// (EINVAL, as before Linux 5.14) is asked once, and then the writer goes on
-// alone, for this block and every later one, with every byte in its place.
+// The helpers of a block whose end is expected start before the first byte
+// and never populate past that end; a kernel that refuses the advice
+// (EINVAL, as before Linux 5.14) is asked at most once by each helper, and
+// then the writer goes on alone, for this block and every later one, with
+// every byte in its place.
 TEST(PageAdvice, PopulatingAheadOfAnExpectedEndOrRefused) {
   struct Row {
     int Answer;
