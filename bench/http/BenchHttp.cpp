@@ -219,7 +219,7 @@ void CompareWithCurl(int rounds) {
   };
   const PageAdvice::TAdvice shipped = PageAdvice::Advice();
   std::printf("Receiving bodies from 127.0.0.1, %d runs of each way, alternated; ms, median [lowest, highest]\n", rounds);
-  std::printf("ways: the reply buffer's advice on fresh pages; * the one the program uses (%d populate helpers here);"
+  std::printf("ways: the reply buffer's advice on fresh pages; * the one the program uses (populate helpers here: %d);"
               " curl writes to /dev/null\n", PageAdvice::PopulateHelpers());
   std::printf("%-16s %-16s %26s %10s %10s\n", "body", "way", "ms", "/curl", "peak/body");
   struct TBody {
