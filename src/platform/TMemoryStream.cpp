@@ -92,7 +92,7 @@ void TMemoryStream::Expect(std::size_t count) {
 }
 
 void TMemoryStream::TrimToSize() {
-  if (FCapacity <= FSize || FSize == 0) return;
+  if (FCapacity <= FSize || FSize == 0 || FCapacity < PageAdvice::AdviseFromBytes) return;
   void* memory = std::realloc(FMemory, FSize);
   if (!memory) return;  // a shrink that fails keeps the larger block
   FMemory = static_cast<char*>(memory);

@@ -75,8 +75,9 @@ private:
   void Grow(std::size_t needed);
   // Moves the contents to a block of `capacity` bytes; throws std::bad_alloc.
   void Reallocate(std::size_t capacity);
-  // Gives back the room past the size: address space set aside, pages
-  // populated ahead of bytes that never came.
+  // Gives back the room past the size of a block large enough to have been
+  // populated ahead: address space set aside, pages populated ahead of bytes
+  // that never came. A small block is kept where it is (a shrink may move it).
   void TrimToSize();
   // Before any change: a shared block is left to its holders and the stream
   // goes on with a copy, with room for at least `capacity` bytes.

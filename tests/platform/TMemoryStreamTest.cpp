@@ -149,7 +149,7 @@ TEST(TMemoryStream, AnExpectedBodyHasItsRoomSetAsideAtOnce) {
       {body, body, "as announced: one block from the first byte to the last"},
       {body, body / 3, "cut short: the room past what came goes back at the share"},
       {body, body + 3 * (1 << 20) + 7, "longer than announced: the stream grows on past it"},
-      {1024, 1024, "a small reply: no room set aside, no helper"},
+      {1024, 1024, "a small reply: no room set aside, no helper, and its block kept where it is"},
   };
   for (const Row& r : rows) {
     TMemoryStream stream;
@@ -163,7 +163,9 @@ TEST(TMemoryStream, AnExpectedBodyHasItsRoomSetAsideAtOnce) {
     }
     const TSharedBytes shared = stream.Share();
     ASSERT_EQ(shared.Size(), 3 + r.Written) << r.Why;
-    EXPECT_EQ(stream.Capacity(), 3 + r.Written) << r.Why << ": cut to its size when shared";
+    // A small block is never cut: a shrink may move it, and the text pane
+    // holds the reply in the block it came in.
+    EXPECT_EQ(stream.Capacity(), large ? 3 + r.Written : 4096u) << r.Why << ": cut to its size when shared";
     const char* bytes = reinterpret_cast<const char*>(shared.Data());
     std::size_t wrong = std::string(bytes, 3) != "pre";
     for (std::size_t at = 3; at < shared.Size(); ++at) wrong += bytes[at] != ExpectedBodyByte(at);
