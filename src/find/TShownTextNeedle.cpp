@@ -62,7 +62,7 @@ const std::unordered_map<char32_t, std::vector<unsigned char>>& Windows1252Bytes
   return bytes;
 }
 
-// The needle's characters, each line break as one LF.
+// The needle's characters, each line break as one LF, which matches any break shown.
 std::vector<char32_t> NeedleCharacters(const QString& needle) {
   QString uniform;
   uniform.reserve(needle.size());

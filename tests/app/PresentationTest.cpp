@@ -265,21 +265,22 @@ std::string Ok(const std::string& body) {
   return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// A text reply with LF breaks only is held in the reply buffer's own block,
-// not copied, and stays as it was once the worker has cleared the buffer.
-TEST_F(PresentationTest, ATextReplyInTheUniformFormKeepsTheBuffersBlock) {
-  TMemoryStream stream;
-  const std::string body = "first\nsecond\n";
-  stream.Write(body.data(), body.size());
-  stream.SetPosition(0);
-  const char* block = stream.Memory();
-  form->HandleReply(nullptr, stream);
-  stream.Clear();  // what the worker does before its next post
-  const TTextLines& lines = form->memoHTML->Lines();
-  EXPECT_TRUE(lines.Shared());
-  EXPECT_EQ(lines.Data(), block);
-  EXPECT_EQ(std::string(lines.Data(), lines.Size()), body);
-  EXPECT_EQ(Front(), form->tabSource);
+// A text reply is held in the reply buffer's own block, not copied, whatever
+// its line breaks, and stays as it was once the worker has cleared the buffer.
+TEST_F(PresentationTest, ATextReplyKeepsTheBuffersBlockWhateverItsBreaks) {
+  for (const std::string body : {"first\nsecond\n", "first\r\nsecond\r\n", "first\rsecond\n\r"}) {
+    TMemoryStream stream;
+    stream.Write(body.data(), body.size());
+    stream.SetPosition(0);
+    const char* block = stream.Memory();
+    form->HandleReply(nullptr, stream);
+    stream.Clear();  // what the worker does before its next post
+    const TTextLines& lines = form->memoHTML->Lines();
+    EXPECT_TRUE(lines.Shared()) << body;
+    EXPECT_EQ(lines.Data(), block) << body;
+    EXPECT_EQ(std::string(lines.Data(), lines.Size()), body);
+    EXPECT_EQ(Front(), form->tabSource);
+  }
 }
 
 // A reply of 64 MiB in 100-byte lines through the worker: shown whole, its
