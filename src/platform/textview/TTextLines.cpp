@@ -148,6 +148,7 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   const auto partStart = [&](unsigned part) { return part == partCount ? count : count / partCount * part; };
   std::vector<std::size_t> zeros(partCount, TPartScan::None);
   RunInParts(partCount, [&](unsigned part) {
+    if (count == 0) return;  // no bytes, perhaps no pointer
     if (const void* zero = std::memchr(bytes + partStart(part), '\0', partStart(part + 1) - partStart(part)))
       zeros[part] = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
   });
