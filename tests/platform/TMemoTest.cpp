@@ -226,6 +226,8 @@ TEST(ShownCharacters, BytesBecomeUtf8OrWindows1252Characters) {
       {"\xE2\x82", u"\u00E2\u201A", "a sequence cut short"},
       {"\xE2\x82" "a", u"\u00E2\u201A" "a", "a sequence broken off"},
       {"\xA9\xC3", u"\u00A9\u00C3", "a stray continuation and a lone lead"},
+      {"a\r\nb\rc\n\rd", u"a\nb\nc\n\nd", "each break one LF: CR LF, a lone CR, LF CR as two"},
+      {"\xC3\r\n", u"\u00C3\n", "a break cuts a sequence"},
   };
   for (const Row& r : rows) {
     QString out;
@@ -253,6 +255,8 @@ TEST(ShownCharacters, WhereEachCharacterStarts) {
       {"\xE2\x82" "a", "^^^", "a sequence cut by ASCII"},
       {"\xF0\x9F\x98\x80\x80", "^...^", "four bytes, then a stray one"},
       {"\xE0\x80\x80", "^^^", "an overlong lead holds nothing"},
+      {"a\r\nb", "^^.^", "the LF of a CR LF is inside its break"},
+      {"\n\r\r\n", "^^^.", "LF CR, then a CR LF"},
   };
   for (const Row& r : rows) {
     std::size_t last = 0;
@@ -281,6 +285,10 @@ TEST(HeldText, GivesEachBreakAsAsked) {
       {"a\nb", CopyLineBreak, "a\nb", "a copy's LF"},
       {"\n\n", PaneLineBreak, "\r\n\r\n", "breaks alone, in a row"},
       {"line\xE9\n", PaneLineBreak, "line\xE9\r\n", "bytes as held, a break at the end"},
+      {"a\r\nb", PaneLineBreak, "a\r\nb", "a CR LF held is one break"},
+      {"a\r\nb", CopyLineBreak, "a\nb", "a CR LF held, copied as LF"},
+      {"a\rb\n\rc\r", CopyLineBreak, "a\nb\n\nc\n", "a lone CR, LF CR as two, a CR at the end"},
+      {"\r\n\r\n", PaneLineBreak, "\r\n\r\n", "CR LFs alone, in a row"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(HeldTextWithBreaks(r.held.data(), r.held.size(), r.lineBreak), r.wanted) << r.why;
@@ -299,6 +307,9 @@ TEST(HeldText, GivesEachBreakAsAsked) {
   THeldTextReader tight("\n", 1, PaneLineBreak);
   EXPECT_TRUE(tight.Next(1).empty()) << "a break with less room than it takes waits";
   EXPECT_EQ(tight.Next(2), PaneLineBreak);
+  THeldTextReader pair("\r\n", 2, CopyLineBreak);
+  EXPECT_EQ(pair.Next(1), CopyLineBreak) << "a CR LF held takes only the room of the break given";
+  EXPECT_TRUE(pair.AtEnd());
 }
 
 // A line far longer than a piece, of characters of every length and of
