@@ -185,6 +185,9 @@ TEST(TextLinesIndex, SharedBytesAreHeldAsTheyAre) {
       {crLfLines, true, crLfLines, "megabytes of CR LF lines over several parts"},
       {lateCr, true, lateCr, "a CR in the last part only"},
       {zeroThenCr, true, lf.substr(0, lf.size() * 3 / 4), "a zero in a later part ends the text before a CR after it"},
+      {crLfLines.substr(0, crLfLines.size() * 3 / 5) + '\0' + crLfLines.substr(crLfLines.size() * 3 / 5 + 1), true,
+       crLfLines.substr(0, crLfLines.size() * 3 / 5),
+       "a zero in a middle part: the parts after it stop, their CR LFs not counted"},
   };
   for (const Row& r : rows) {
     TTextLines lines;
@@ -199,6 +202,9 @@ TEST(TextLinesIndex, SharedBytesAreHeldAsTheyAre) {
     ASSERT_EQ(std::string(lines.Data() ? lines.Data() : "", lines.Size()), r.text) << r.why;
     const std::vector<TPlainLine> plain = PlainLines(r.text);
     EXPECT_EQ(lines.LineCount(), plain.size()) << r.why;
+    EXPECT_EQ(lines.TwoByteBreaks(), static_cast<std::uint64_t>(std::count_if(
+                                         plain.begin(), plain.end(), [](const TPlainLine& l) { return l.Next - l.End == 2; })))
+        << r.why;
     const std::size_t probe = r.text.size() / 3;
     EXPECT_EQ(lines.LineStartOf(probe), plain[PlainLineOf(plain, probe)].Start) << r.why;
     const std::uint64_t generation = lines.Generation();

@@ -46,11 +46,13 @@ struct TPartScan {
 // Indexes blocks [first, last) of `bytes`, a text of `count` bytes unless a
 // zero byte cuts it first: breaks[b + 1] gets block b's breaks, and the scan
 // ends at the block that holds a zero byte. With `out`, copies each block
-// there as it goes, so the index reads it while it is in the cache.
+// there as it goes, so the index reads it while it is in the cache. Part
+// `part` of several stops early once an earlier part has met a zero byte
+// (`zeroPart`, the earliest so far), as the text then ends before it.
 TPartScan IndexPart(const char* bytes, std::size_t count, std::size_t first, std::size_t last,
-                    std::vector<std::uint64_t>& breaks, char* out) {
+                    std::vector<std::uint64_t>& breaks, char* out, unsigned part, std::atomic<unsigned>& zeroPart) {
   TPartScan scan;
-  for (std::size_t block = first; block < last; ++block) {
+  for (std::size_t block = first; block < last && zeroPart.load(std::memory_order_relaxed) > part; ++block) {
     const char* const start = bytes + block * TTextLines::BlockBytes;
     const char* const end = bytes + std::min((block + 1) * TTextLines::BlockBytes, count);
     const auto* zero = static_cast<const char*>(std::memchr(start, '\0', static_cast<std::size_t>(end - start)));
@@ -61,6 +63,8 @@ TPartScan IndexPart(const char* bytes, std::size_t count, std::size_t first, std
     scan.TwoByte += counted.TwoByte;
     if (zero) {
       scan.Zero = static_cast<std::size_t>(zero - bytes);
+      for (unsigned seen = zeroPart.load(); seen > part && !zeroPart.compare_exchange_weak(seen, part);) {
+      }
       break;
     }
   }
@@ -112,8 +116,9 @@ std::optional<bool> TTextLines::TryShare(const TSharedBytes& shared) {
   const TBlockParts parts{BlocksOf(count), PartsFor(count)};
   std::vector<std::uint64_t> breaks(parts.Blocks + 1, 0);
   std::vector<TPartScan> scans(parts.Parts);
+  std::atomic<unsigned> zeroPart{parts.Parts};
   RunInParts(parts.Parts, [&](unsigned part) {
-    scans[part] = IndexPart(bytes, count, parts.First(part), parts.First(part + 1), breaks, nullptr);
+    scans[part] = IndexPart(bytes, count, parts.First(part), parts.First(part + 1), breaks, nullptr, part, zeroPart);
   });
   const TTextScan text = MergeParts(scans, count);
   // A text cut to less than half the bytes is copied: the rest would stay
@@ -165,8 +170,9 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   const TBlockParts parts{BlocksOf(length), PartsFor(length)};
   std::vector<std::uint64_t> breaks(parts.Blocks + 1, 0);
   std::vector<TPartScan> scans(parts.Parts);
+  std::atomic<unsigned> zeroPart{parts.Parts};  // none: the copy ends before any
   RunInParts(parts.Parts, [&](unsigned part) {
-    scans[part] = IndexPart(bytes, length, parts.First(part), parts.First(part + 1), breaks, made.get());
+    scans[part] = IndexPart(bytes, length, parts.First(part), parts.First(part + 1), breaks, made.get(), part, zeroPart);
   });
   const TTextScan text = MergeParts(scans, length);
   SumBreaks(breaks, length);
