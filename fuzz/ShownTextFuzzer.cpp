@@ -1,30 +1,36 @@
 // Drives the text pane's character rule and find over random bytes, and holds
 // every fast path to a slow decoder written here from the published rules:
 // UTF-8 as RFC 3629 defines it (the bit patterns, then shortest form, no
-// surrogates, nothing past U+10FFFF) and Windows-1252 from its code page
-// table. What is checked against it:
+// surrogates, nothing past U+10FFFF), Windows-1252 from its code page table,
+// and a line break (CR LF, a lone CR or a lone LF) as one U+000A. What is
+// checked against it:
 //  - where a shown character starts, at every offset (IsShownCharacterStart,
 //    CharacterStartAtOrBefore, PreviousShownCharacterStart), on the raw bytes;
 //  - the characters shown, their UTF-16 units and the byte of each unit;
+//  - the line index (TTextLines, held copied and shared): the count, and each
+//    offset's line start, end, next line start, line and break length,
+//    against the lines found a byte at a time (tests/support/text);
 //  - the pieces a long line is cut into (SegmentAt and its neighbours): each
 //    starts at a character start, and decoding them one by one gives the
 //    characters of the whole text;
 //  - the held text given out with its breaks (THeldTextReader), in chunks
-//    of any size;
+//    of any size, and its length (HeldTextLength);
 //  - find: the first match and the last one in a range, the count and the
 //    matches in view, with and without letter case, of a needle made from a
 //    slice of the text (as shown, upper- or lower-cased), against every
 //    match found by decoding at every character start.
 //
-// Input: six bytes of choices (see TChoices), then the text. The text is
-// held as the pane holds it (TTextLines: breaks made LF, cut at a zero
-// byte), after filler of a length chosen so that its bytes fall across a
-// piece boundary.
+// Input: six bytes of choices (see ChoiceBytes), then the text. The text is
+// held as the pane holds it (TTextLines: as it came, cut at a zero byte),
+// after filler of a length chosen so that its bytes fall across a piece
+// boundary or a block of the index's.
 
+#include "PlainLines.h"
 #include "find/ShownTextSearch.h"
 #include "find/TShownTextNeedle.h"
 #include "platform/textview/HeldText.h"
 #include "platform/textview/ShownCharacters.h"
+#include "platform/TSharedBytes.h"
 #include "platform/textview/TTextLines.h"
 #include "platform/textview/TextSegments.h"
 
@@ -88,6 +94,12 @@ std::vector<TSlowCharacter> SlowDecode(const char* data, std::size_t size) {
   const auto* b = reinterpret_cast<const unsigned char*>(data);
   std::vector<TSlowCharacter> out;
   for (std::size_t at = 0; at < size;) {
+    if (b[at] == '\r') {
+      const std::size_t length = at + 1 < size && b[at + 1] == '\n' ? 2 : 1;
+      out.push_back({at, length, U'\n'});
+      at += length;
+      continue;
+    }
     if (b[at] < 0x80) {
       out.push_back({at, 1, b[at]});
       ++at;
@@ -157,9 +169,32 @@ void CheckStarts(const char* data, std::size_t size) {
   }
 }
 
+// Past the break at each line's end, by the line's end.
+std::vector<std::size_t> NextLineStarts(const std::vector<TPlainLine>& plain, std::size_t size) {
+  std::vector<std::size_t> next(size + 1, 0);
+  for (const TPlainLine& line : plain) next[line.End] = line.Next;
+  return next;
+}
+
+void CheckLineIndex(const TTextLines& lines, const char* what) {
+  const std::string_view text(lines.Data() ? lines.Data() : "", lines.Size());
+  const std::vector<TPlainLine> plain = PlainLines(text);
+  Check(lines.LineCount() == plain.size(), what);
+  std::size_t line = 0;
+  for (std::size_t at = 0; at <= text.size() + 1; ++at) {
+    while (line + 1 < plain.size() && at >= plain[line].Next) ++line;
+    const TPlainLine& holder = plain[line];
+    Check(lines.LineStartOf(at) == holder.Start && lines.LineEndOf(at) == holder.End &&
+              lines.NextLineStartOf(at) == holder.Next && lines.LineOf(at) == line,
+          what);
+    Check(lines.LineBreakLengthAt(at) == (at == holder.End ? holder.Next - holder.End : 0), what);
+  }
+}
+
 void CheckPieces(const TTextLines& lines) {
   const char* data = lines.Data();
   const std::size_t size = lines.Size();
+  const std::vector<std::size_t> nextLineStart = NextLineStarts(PlainLines({data ? data : "", size}), size);
   const std::vector<TSlowCharacter> characters = SlowDecode(data, size);
   const std::vector<bool> starts = SlowStarts(characters, size);
   QString pieces;
@@ -171,13 +206,13 @@ void CheckPieces(const TTextLines& lines) {
     Check(SegmentAt(lines, segment->Start) == *segment, "SegmentAt at a piece's start");
     if (segment->Start > 0) {
       const auto before = PreviousSegment(lines, *segment);
-      Check(before && (before->End == segment->Start || before->End + 1 == segment->Start), "PreviousSegment");
+      Check(before && (before->End == segment->Start || nextLineStart[before->End] == segment->Start), "PreviousSegment");
     }
     AppendShownCharacters(data + segment->Start, segment->End - segment->Start, pieces);
     expectedStart = segment->End;
-    if (segment->End < size && data[segment->End] == '\n') {
+    if (segment->End < size && nextLineStart[segment->End] > segment->End) {
       pieces += u'\n';
-      ++expectedStart;
+      expectedStart = nextLineStart[segment->End];
     }
   }
   Check(expectedStart == size || (size == 0 && expectedStart == 0), "the pieces' end");
@@ -185,10 +220,11 @@ void CheckPieces(const TTextLines& lines) {
 }
 
 void CheckHeldText(const TTextLines& lines, std::size_t room) {
-  std::string slow;
-  for (std::size_t i = 0; i < lines.Size(); ++i)
-    slow += lines.Data()[i] == '\n' ? std::string(PaneLineBreak) : std::string(1, lines.Data()[i]);
+  const std::string_view text(lines.Data() ? lines.Data() : "", lines.Size());
+  const std::string slow = PlainWithBreaks(text, PaneLineBreak);
   Check(HeldTextWithBreaks(lines.Data(), lines.Size(), PaneLineBreak) == slow, "HeldTextWithBreaks");
+  Check(HeldTextLength(lines, PaneLineBreak) == slow.size(), "HeldTextLength");
+  Check(HeldTextLength(lines, CopyLineBreak) == PlainWithBreaks(text, CopyLineBreak).size(), "HeldTextLength");
   // In chunks of `room` as a save's producer takes it (room >= the break).
   std::string chunked;
   THeldTextReader reader(lines.Data(), lines.Size(), PaneLineBreak);
@@ -251,14 +287,16 @@ void CheckFind(const TTextLines& lines, const QString& needleText, bool matchCas
 }
 
 // The input's first bytes say what to do with the text after them:
-//  [0] bit 0: filler before the text, bits 1-3 how much; bits 4-5 the
+//  [0] bit 0: filler before the text, bits 1-3 how much, bit 6 to end it
+//      near a block of the index's instead of a piece; bits 4-5 the
 //      needle's case (0 and 3 as shown, 1 upper, 2 lower);
 //  [1] low 4 bits: the held text's chunk room less a break's; high 4 bits:
 //      the needle's slice length less one;
 //  [2] the needle slice's start, [3] [4] the range searched, [5] the
 //      count's split: each a fraction (of 255) of the text after the filler.
 constexpr std::size_t ChoiceBytes = 6;
-// The filler ends within a few bytes either side of the first piece boundary.
+// The filler ends within a few bytes either side of the first piece
+// boundary or the first block's end.
 constexpr std::size_t FillerSpread = 8;
 
 QString NeedleOf(const std::vector<TSlowCharacter>& characters, std::size_t from, std::size_t to, int letterCase) {
@@ -276,11 +314,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
   const std::size_t rawSize = inputSize - ChoiceBytes;
   CheckStarts(raw, rawSize);
 
-  const std::size_t filler = (input[0] & 1) ? PieceBytes - FillerSpread / 2 + ((input[0] >> 1) & 7) : 0;
+  const std::size_t edge = (input[0] & 0x40) ? TTextLines::BlockBytes : PieceBytes;
+  const std::size_t filler = (input[0] & 1) ? edge - FillerSpread / 2 + ((input[0] >> 1) & 7) : 0;
   std::string text(filler, 'a');
   text.append(raw, rawSize);
   TTextLines lines;
   lines.Assign(text.data(), text.size());
+  CheckLineIndex(lines, "the line index of a copy");
+  TTextLines shared;
+  shared.Assign(TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+  CheckLineIndex(shared, "the line index of shared bytes");
   CheckPieces(lines);
   CheckHeldText(lines, PaneLineBreak.size() + (input[1] & 0x0F));
 

@@ -11,6 +11,7 @@
 #include "platform/TFocusCueStyle.h"
 #include "platform/TGraphic.h"
 #include "platform/TImage.h"
+#include "platform/textview/HeldText.h"
 #include "platform/textview/TMemo.h"
 #include "platform/TMemoryStream.h"
 #include "platform/TPageControl.h"
@@ -284,8 +285,7 @@ void TForm1::SaveTextAs() {
   // alive for the save even if a new reply replaces them.
   const TTextLines& lines = memoHTML->Lines();
   std::shared_ptr<const char[]> bytes = lines.SharedData();
-  const std::uint64_t total = lines.Size() + (lines.LineCount() - 1);
-  FSaver->Start(path, ProduceCrLfText(bytes.get(), lines.Size()), total, bytes);
+  FSaver->Start(path, ProduceCrLfText(bytes.get(), lines.Size()), HeldTextLength(lines, PaneLineBreak), bytes);
 }
 
 void TForm1::HandlePostState(TObject*, bool Posting) {

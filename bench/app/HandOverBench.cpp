@@ -1,5 +1,5 @@
 // Handing a text reply to the window, as the window does it against the
-// copy it made before (the pane's own uniform copy of every byte), each run
+// copy it made before (the pane's own copy of every byte), each run
 // in a child process of its own so that its memory figures are its own:
 // - answer: from the delivery (HandleReply) until the window has painted and
 //   handled an input event queued behind it;

@@ -3,6 +3,7 @@
 #include "find/TFindBar.h"
 #include "http/record/ExchangeRecordText.h"
 #include "find/TMemoFinder.h"
+#include "platform/textview/HeldText.h"
 #include "platform/textview/TMemo.h"
 #include "save/TFileSaver.h"
 
@@ -72,6 +73,5 @@ void TExchangePage::SaveAs() {
   // break as CR LF, its bytes kept alive for the save.
   const TTextLines& lines = FMemo.Lines();
   std::shared_ptr<const char[]> bytes = lines.SharedData();
-  const std::uint64_t total = lines.Size() + (lines.LineCount() - 1);
-  FSaver.Start(path, ProduceCrLfText(bytes.get(), lines.Size()), total, bytes);
+  FSaver.Start(path, ProduceCrLfText(bytes.get(), lines.Size()), HeldTextLength(lines, PaneLineBreak), bytes);
 }

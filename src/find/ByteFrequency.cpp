@@ -23,6 +23,7 @@ TByteFrequency EstimatedFrequency() {
   for (std::size_t b = 0; b < 256; ++b) share[b] = 1e-6;  // controls, bytes UTF-8 never uses
   share[' '] = 0.12;
   share['\n'] = 0.02;
+  share['\r'] = 0.02;  // the pane holds breaks as they came, and most replies break with CR LF
   share['\t'] = 0.002;
   for (unsigned char c = '!'; c <= '~'; ++c) share[c] = 0.002;  // punctuation, digits
   for (const char* c = LettersByFrequency; *c; ++c) {

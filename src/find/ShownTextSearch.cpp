@@ -3,6 +3,7 @@
 #include "find/ByteFrequency.h"
 #include "find/TPairAnchor.h"
 #include "platform/RunInParts.h"
+#include "platform/textview/ByteScan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -169,10 +170,6 @@ __attribute__((target("avx2"))) std::size_t ScanBucketsAvx2(const unsigned char*
   return ScanAvx2(tests, bytes, r, to, sink, stopped);
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 // Where each pass is a match, a count is a count of bits, with the popcount
 // instruction chosen here at run time: the build assumes SSE2 only, and
@@ -249,7 +246,7 @@ bool ScanPairs(const unsigned char* bytes, std::size_t size, std::size_t from, s
   std::size_t r = from;
   bool stopped = false;
 #if defined(PROJECT2_RUN_AVX2)
-  if (HasAvx2()) {
+  if (ProcessorHasAvx2()) {
     r = anchor.IsMasked() ? ScanMaskedAvx2(bytes, r, to, anchor, sink, stopped)
                           : ScanBucketsAvx2(bytes, r, to, anchor, sink, stopped);
     if (stopped) return false;
@@ -273,7 +270,7 @@ std::uint64_t CountPasses(const unsigned char* bytes, std::size_t size, std::siz
   std::size_t r = from;
 #if defined(PROJECT2_RUN_AVX2)
   const std::size_t reach = anchor.SecondOffset() + 1;
-  if (anchor.IsMasked() && HasAvx2() && HasPopcount() && size >= reach)
+  if (anchor.IsMasked() && ProcessorHasAvx2() && HasPopcount() && size >= reach)
     count += CountMaskedAvx2(bytes, r, std::min(to, size - reach + 1), anchor);
 #endif
   ScanPairs(bytes, size, r, to, anchor, [&count](std::size_t, std::uint32_t mask) {

@@ -1,9 +1,12 @@
 #include "find/TShownTextNeedle.h"
 
+#include "platform/textview/LineBreaks.h"
+
 #include <QChar>
 #include <QList>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -59,7 +62,7 @@ const std::unordered_map<char32_t, std::vector<unsigned char>>& Windows1252Bytes
   return bytes;
 }
 
-// The needle's characters, each line break as one LF.
+// The needle's characters, each line break as one LF, which matches any break shown.
 std::vector<char32_t> NeedleCharacters(const QString& needle) {
   QString uniform;
   uniform.reserve(needle.size());
@@ -94,6 +97,7 @@ std::vector<std::string> TShownTextNeedle::CharacterForms(std::size_t index) con
     forms.push_back(QString::fromUcs4(&like, 1).toStdString());
     if (const auto found = single.find(like); found != single.end())
       for (unsigned char byte : found->second) forms.emplace_back(1, static_cast<char>(byte));
+    if (like == U'\n') forms.insert(forms.end(), std::begin(LineBreakForms), std::end(LineBreakForms));
   }
   std::sort(forms.begin(), forms.end());
   forms.erase(std::unique(forms.begin(), forms.end()), forms.end());

@@ -6,8 +6,8 @@
 // FC, "€" is E2 82 AC or 80. A match is a run of shown characters starting at
 // a character start whose characters equal the needle's, letter case ignored
 // unless asked for (Unicode simple case folding: every script with case, one
-// code point for one). Line breaks in the needle (CR LF, CR, LF) are the LF
-// the view holds.
+// code point for one). A line break in the needle (CR LF, CR, LF) is one
+// break, which in the view may be any of the three too.
 //
 // The search does not decode the whole text: it looks for a pair of the
 // needle's rarest bytes first, at memory speed, from the character forms

@@ -5,6 +5,7 @@
 // the one signature table that both the reader and the name come from.
 
 #include "../platform/ErrorBoxRecorder.h"
+#include "PlainLines.h"
 #include "PictureFixtures.h"
 #include "ScriptedServer.h"
 #include "ShownWindowTest.h"
@@ -18,8 +19,11 @@
 #include "save/TFileSaver.h"
 #include "ScriptedSave.h"
 #include "platform/textview/TMemo.h"
+#include "platform/textview/TRowSegments.h"
+#include "platform/textview/TTextLines.h"
 #include "platform/textview/TextSegments.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -136,7 +140,9 @@ TEST_F(FindSaveTest, MovesTable) {
       {"one two one", u"one"_qs, false, "<", 8, 11, u"2 of 2, wrapped to the end"_qs, "back from the first wraps to the last"},
       {"One two one", u"one"_qs, true, "", 8, 11, u"1 of 1"_qs, "Match case"},
       {"One two one", u"ONE"_qs, false, ">", 8, 11, u"2 of 2"_qs, "case ignored by default"},
-      {"ab\r\ncd", u"b\r\ncd"_qs, false, "", 1, 5, u"1 of 1"_qs, "a match over a line break held as LF"},
+      {"ab\r\ncd", u"b\r\ncd"_qs, false, "", 1, 6, u"1 of 1"_qs, "a match over a CR LF, both its bytes selected"},
+      {"ab\r\ncd", u"b\ncd"_qs, false, "", 1, 6, u"1 of 1"_qs, "the needle's LF is the text's CR LF"},
+      {"ab\rcd", u"b\r\ncd"_qs, false, "", 1, 5, u"1 of 1"_qs, "the needle's CR LF is the text's lone CR"},
       {overPiece, u"needle"_qs, false, "", PieceBytes - 2, PieceBytes + 4, u"1 of 1"_qs, "a match over a 2 KiB piece"},
       {"Gr\xfc\xdf Gr\xc3\xbc\xc3\x9f", u"grüß"_qs, false, ">", 5, 11, u"2 of 2"_qs, "Windows-1252 and UTF-8 bytes alike"},
       {wrappedLine, u"target"_qs, false, "", 1000, 1006, u"1 of 1"_qs, "a match in a wrapped row"},
@@ -276,6 +282,96 @@ TEST_F(FindSaveTest, SaveTextWritesThePanesBytes) {
   EXPECT_EQ(ReadFile(path), "line one\r\nline two\r\nthree\r\nfour");
   EXPECT_TRUE(boxes.Boxes.empty());
   ::unlink(path.c_str());
+  ::rmdir(folder.c_str());
+}
+
+// Every kind of line break, held as it came, through everything that reads
+// the pane: the lines and what each shows (to a screen reader too, each
+// break one unit), the caret over a break both ways and at the line's end,
+// selection and copy (LF breaks), save as text (CR LF), and find of a word
+// after the break, selected exactly and counted.
+TEST_F(FindSaveTest, LineBreaksOfEveryKindTable) {
+  const auto words = [](std::size_t bytes) {
+    std::string line;
+    while (line.size() < bytes) line += "word ";
+    line.resize(bytes);
+    return line;
+  };
+  struct Row {
+    std::string reply;
+    QString needle;  // found once, after the first break where there is one
+    const char* why;
+  };
+  const Row rows[] = {
+      {"one\r\ntwo", u"two"_qs, "CR LF: one break of two bytes"},
+      {"one\rtwo", u"two"_qs, "a lone CR"},
+      {"one\ntwo", u"two"_qs, "a lone LF"},
+      {"one\n\rtwo", u"two"_qs, "LF CR: two breaks, an empty line between"},
+      {"one\r\n\r\ntwo", u"two"_qs, "two CR LFs: an empty line between"},
+      {"one\r", u"one"_qs, "a CR at the very end"},
+      {std::string("one\r\0\ntwo", 9), u"one"_qs, "a CR LF cut by the zero byte: a lone CR at the end"},
+      {words(TTextLines::BlockBytes - 1) + "\r\nafter", u"after"_qs, "a CR LF across the 4 KiB block edge"},
+      {words(RunBytes - 1) + "\r\nafter\r\n" + words(100), u"after"_qs, "a CR LF across the 32 KiB run edge"},
+  };
+  const std::string folder = MakeFolder();
+  for (const Row& r : rows) {
+    Deliver("\x01");  // a different text first, so each row starts from the caret at 0
+    Deliver(r.reply);
+    TMemo& memo = *form->memoHTML;
+    const std::string held = r.reply.substr(0, r.reply.find('\0'));
+    const std::vector<TPlainLine> plain = PlainLines(held);
+    ASSERT_EQ(std::string(memo.Lines().Data(), memo.Lines().Size()), held) << r.why << ": held as it came";
+    EXPECT_EQ(memo.Lines().LineCount(), plain.size()) << r.why;
+
+    QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(&memo)->textInterface();
+    int unit = 0;
+    for (const TPlainLine& line : plain) {
+      const QString shown = QString::fromLatin1(held.substr(line.Start, line.End - line.Start));
+      const bool broken = line.Next > line.End;
+      int start = 0, end = 0;
+      EXPECT_EQ(reader->textAtOffset(unit, QAccessible::LineBoundary, &start, &end), shown + (broken ? u"\n"_qs : QString()))
+          << r.why << ": line at " << line.Start;
+      unit += static_cast<int>(shown.size()) + (broken ? 1 : 0);
+    }
+    EXPECT_EQ(reader->characterCount(), unit) << r.why << ": each break one unit";
+
+    if (plain.size() > 1) {
+      const TPlainLine& first = plain[0];
+      memo.setFocus();
+      memo.Select(first.End, first.End);
+      QTest::keyClick(&memo, Qt::Key_Right);
+      EXPECT_EQ(memo.CaretPosition(), first.Next) << r.why << ": Right passes the whole break";
+      QTest::keyClick(&memo, Qt::Key_Left);
+      EXPECT_EQ(memo.CaretPosition(), first.End) << r.why << ": Left comes back before it";
+      QTest::keyClick(&memo, Qt::Key_Home);
+      QTest::keyClick(&memo, Qt::Key_End);
+      EXPECT_EQ(memo.CaretPosition(), first.End) << r.why << ": End stops before the break";
+      QTest::keyClick(&memo, Qt::Key_Right, Qt::ShiftModifier);
+      EXPECT_EQ(memo.CopiedText(), u"\n"_qs) << r.why << ": Shift+Right selects the break, copied as LF";
+      memo.Select(first.End + 1, first.End + 1);
+      EXPECT_TRUE(memo.CaretPosition() == first.End || memo.CaretPosition() == first.Next)
+          << r.why << ": no caret between a CR and its LF";
+      EXPECT_EQ(memo.CaretPosition(), first.Next == first.End + 2 ? first.End : first.End + 1) << r.why;
+    }
+
+    memo.SelectAll();
+    EXPECT_EQ(memo.CopiedText().toStdString(), PlainWithBreaks(held, "\n")) << r.why << ": copy gives LF breaks";
+    EXPECT_EQ(memo.SelectedText().toStdString(), PlainWithBreaks(held, "\r\n")) << r.why << ": the pane's text, CR LF";
+    const std::string path = folder + "/shown.txt";
+    ASSERT_TRUE(SaveTextTo(QString::fromStdString(path))) << r.why;
+    EXPECT_EQ(ReadFile(path), PlainWithBreaks(held, "\r\n")) << r.why << ": saved with CR LF breaks";
+    ::unlink(path.c_str());
+
+    memo.Select(0, 0);
+    form->FindBar()->Field()->clear();
+    form->FindInText();
+    Type(r.needle);
+    const std::size_t at = held.find(r.needle.toStdString());
+    EXPECT_EQ(Selection(), std::make_pair(at, at + static_cast<std::size_t>(r.needle.size()))) << r.why << ": found exactly";
+    ASSERT_TRUE(WaitForCount()) << r.why;
+    EXPECT_EQ(Status().toStdString(), "1 of 1") << r.why;
+    QTest::keyClick(form->FindBar()->Field(), Qt::Key_Escape);
+  }
   ::rmdir(folder.c_str());
 }
 

@@ -199,12 +199,9 @@ TEST_F(PresentationTest, TextRules) {
 }
 
 TEST_F(PresentationTest, SameTextTwiceKeepsSelectionAndScroll) {
-  std::string lf, crlf;
-  for (int i = 0; i < 300; ++i) {
-    lf += "line " + std::to_string(i) + "\n";
-    crlf += "line " + std::to_string(i) + "\r\n";
-  }
-  Deliver(lf);
+  std::string crlf;
+  for (int i = 0; i < 300; ++i) crlf += "line " + std::to_string(i) + "\r\n";
+  Deliver(crlf);
   form->pageHTML->setCurrentWidget(form->tabImage);
   form->pageHTML->setCurrentWidget(form->tabSource);
   TMemo& memo = *form->memoHTML;
@@ -214,7 +211,7 @@ TEST_F(PresentationTest, SameTextTwiceKeepsSelectionAndScroll) {
   ASSERT_GT(scrolled, 0);
   form->pageHTML->setCurrentWidget(form->tabImage);
 
-  Deliver(crlf);  // the same text once its breaks are uniform
+  Deliver(crlf);  // the same text again
   EXPECT_EQ(memo.verticalScrollBar()->value(), scrolled);
   EXPECT_EQ(memo.SelectionStart(), 100u);
   EXPECT_EQ(memo.SelectionEnd(), 120u);
@@ -268,21 +265,22 @@ std::string Ok(const std::string& body) {
   return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// A text reply with LF breaks only is held in the reply buffer's own block,
-// not copied, and stays as it was once the worker has cleared the buffer.
-TEST_F(PresentationTest, ATextReplyInTheUniformFormKeepsTheBuffersBlock) {
-  TMemoryStream stream;
-  const std::string body = "first\nsecond\n";
-  stream.Write(body.data(), body.size());
-  stream.SetPosition(0);
-  const char* block = stream.Memory();
-  form->HandleReply(nullptr, stream);
-  stream.Clear();  // what the worker does before its next post
-  const TTextLines& lines = form->memoHTML->Lines();
-  EXPECT_TRUE(lines.Shared());
-  EXPECT_EQ(lines.Data(), block);
-  EXPECT_EQ(std::string(lines.Data(), lines.Size()), body);
-  EXPECT_EQ(Front(), form->tabSource);
+// A text reply is held in the reply buffer's own block, not copied, whatever
+// its line breaks, and stays as it was once the worker has cleared the buffer.
+TEST_F(PresentationTest, ATextReplyKeepsTheBuffersBlockWhateverItsBreaks) {
+  for (const std::string body : {"first\nsecond\n", "first\r\nsecond\r\n", "first\rsecond\n\r"}) {
+    TMemoryStream stream;
+    stream.Write(body.data(), body.size());
+    stream.SetPosition(0);
+    const char* block = stream.Memory();
+    form->HandleReply(nullptr, stream);
+    stream.Clear();  // what the worker does before its next post
+    const TTextLines& lines = form->memoHTML->Lines();
+    EXPECT_TRUE(lines.Shared()) << body;
+    EXPECT_EQ(lines.Data(), block) << body;
+    EXPECT_EQ(std::string(lines.Data(), lines.Size()), body);
+    EXPECT_EQ(Front(), form->tabSource);
+  }
 }
 
 // A reply of 64 MiB in 100-byte lines through the worker: shown whole, its
@@ -303,7 +301,7 @@ TEST_F(PresentationTest, AVeryLargeReplyShowsAndTheWindowStillCloses) {
   form->btnGet->click();
   TMemo& memo = *form->memoHTML;
   ASSERT_TRUE(QTest::qWaitFor([&] { return memo.Lines().Size() != 0; }, 4 * ShowWaitMs));
-  EXPECT_EQ(memo.Lines().Size(), body.size() - body.size() / 100) << "each CR LF held as one byte";
+  EXPECT_EQ(memo.Lines().Size(), body.size()) << "the reply's bytes as they came, each CR LF one break";
   EXPECT_EQ(memo.Lines().LineCount(), body.size() / 100 + 1);
   memo.setFocus();
   QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);

@@ -2,6 +2,7 @@
 // the characters shown for bytes, the pieces of long lines, and the view:
 // selection, copy, keys, scrolling and what a screen reader gets.
 
+#include "PlainLines.h"
 #include "platform/textview/HeldText.h"
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TShownUnitIndex.h"
@@ -54,10 +55,13 @@ TEST(Memo, LineBreaksMadeUniform) {
 
 TEST(Memo, SameTextKeepsTheSelectionAndANewOneResetsIt) {
   TMemo memo;
-  memo.SetText("line1\nline2");
+  memo.SetText("line1\r\nline2");
   memo.SelectAll();
-  memo.SetText("line1\r\nline2");  // the same once breaks are uniform
+  memo.SetText("line1\r\nline2");  // the same bytes again
   EXPECT_TRUE(memo.HasSelection());
+  memo.SetText("line1\nline2");  // the same lines, but offsets after the break differ
+  EXPECT_FALSE(memo.HasSelection());
+  memo.SelectAll();
   memo.SetText(std::string("line1\nline2\0", 12));  // a zero byte: never the text held
   EXPECT_FALSE(memo.HasSelection());
   memo.SelectAll();
@@ -67,15 +71,18 @@ TEST(Memo, SameTextKeepsTheSelectionAndANewOneResetsIt) {
 }
 
 // Line starts and ends through the index against a plain scan, on texts
-// whose lines cross the index's blocks in every way.
+// whose lines and breaks (CR LF, lone CR, lone LF, LF CR) cross the index's
+// blocks in every way, held shared and copied.
 TEST(TextLinesIndex, AgreesWithAPlainScan) {
   std::mt19937 random(7);
   const auto text = [&](std::size_t size, int breakOneIn) {
     std::string s(size, 'x');
+    constexpr char Breaks[] = {'\n', '\r', '\r', '\n'};  // with neighbours: CR LF, LF CR, lone ones
     for (char& c : s)
-      if (static_cast<int>(random() % static_cast<unsigned>(breakOneIn)) == 0) c = '\n';
+      if (static_cast<int>(random() % static_cast<unsigned>(breakOneIn)) == 0) c = Breaks[random() % 4];
     return s;
   };
+  const std::string block(TTextLines::BlockBytes - 1, 'y');
   struct Row {
     std::string bytes;
     const char* why;
@@ -83,30 +90,41 @@ TEST(TextLinesIndex, AgreesWithAPlainScan) {
   const Row rows[] = {
       {"", "empty"},
       {"\n", "one break"},
+      {"\r", "a lone CR, the text's last byte"},
+      {"\r\n", "one CR LF"},
+      {"\n\r", "LF CR: two breaks"},
+      {"a\r\rb\n\nc\r\n\r\nd", "breaks of every kind in a row"},
       {text(3 * TTextLines::BlockBytes, 40), "short lines"},
+      {text(3 * TTextLines::BlockBytes, 2), "breaks most bytes"},
       {text(40 * TTextLines::BlockBytes, 30000), "lines of several blocks"},
       {text(5 * TTextLines::BlockBytes, 1 << 30), "one line over blocks"},
       {std::string(2 * TTextLines::BlockBytes, '\n'), "breaks only"},
-      {std::string(TTextLines::BlockBytes - 1, 'y') + "\n" + std::string(TTextLines::BlockBytes, 'z'), "a break ending a block"},
+      {block + "\n" + std::string(TTextLines::BlockBytes, 'z'), "a break ending a block"},
+      {block + "\r\n" + std::string(TTextLines::BlockBytes, 'z'), "a CR LF across a block's edge"},
+      {block + "\r" + std::string(TTextLines::BlockBytes, 'z') + "\r\n", "a lone CR ending a block"},
+      {block + "\r\n" + std::string(3 * TTextLines::BlockBytes, 'z'), "a CR LF across an edge, blocks without breaks after"},
+      {"a\r\n" + std::string(3 * TTextLines::BlockBytes - 4, 'z') + "\r\nb", "blocks without breaks, then a CR LF across an edge"},
   };
   for (const Row& r : rows) {
-    TTextLines lines;
-    lines.Assign(r.bytes.data(), r.bytes.size());
-    ASSERT_EQ(std::string(lines.Data(), lines.Size()), r.bytes) << r.why;
-    std::size_t line = 0, lineStart = 0;
-    for (std::size_t at = 0; at <= r.bytes.size(); ++at) {
-      const std::size_t end = std::min(r.bytes.find('\n', at), r.bytes.size());
-      ASSERT_EQ(lines.LineStartOf(at), lineStart) << r.why << " at " << at;
-      ASSERT_EQ(lines.LineEndOf(at), end) << r.why << " at " << at;
-      ASSERT_EQ(lines.LineOf(at), line) << r.why << " at " << at;
-      if (at < r.bytes.size() && r.bytes[at] == '\n') {
-        ++line;
-        lineStart = at + 1;
+    const std::vector<TPlainLine> plain = PlainLines(r.bytes);
+    TTextLines copied, shared;
+    copied.Assign(r.bytes.data(), r.bytes.size());
+    shared.Assign(TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(r.bytes.data()), r.bytes.size()}));
+    for (const TTextLines* lines : {&copied, &shared}) {
+      const std::string way = lines == &copied ? ", copied" : ", shared";
+      ASSERT_EQ(std::string(lines->Data() ? lines->Data() : "", lines->Size()), r.bytes) << r.why << way;
+      EXPECT_EQ(lines->LineCount(), plain.size()) << r.why << way;
+      for (std::size_t at = 0; at <= r.bytes.size() + 1; ++at) {
+        const std::size_t line = PlainLineOf(plain, at);
+        ASSERT_EQ(lines->LineStartOf(at), plain[line].Start) << r.why << way << " at " << at;
+        ASSERT_EQ(lines->LineEndOf(at), plain[line].End) << r.why << way << " at " << at;
+        ASSERT_EQ(lines->NextLineStartOf(at), plain[line].Next) << r.why << way << " at " << at;
+        ASSERT_EQ(lines->LineOf(at), line) << r.why << way << " at " << at;
       }
+      const auto twoByte = static_cast<std::uint64_t>(
+          std::count_if(plain.begin(), plain.end(), [](const TPlainLine& l) { return l.Next - l.End == 2; }));
+      EXPECT_EQ(lines->TwoByteBreaks(), twoByte) << r.why << way;
     }
-    EXPECT_EQ(lines.LineCount(), line + 1) << r.why;
-    EXPECT_EQ(lines.LineStartOf(r.bytes.size() + 1), lineStart) << r.why << ": past the end, the last line";
-    EXPECT_EQ(lines.LineEndOf(r.bytes.size() + 1), r.bytes.size()) << r.why << ": past the end, the text's end";
   }
 }
 
@@ -126,11 +144,11 @@ TEST(TextLinesIndex, CrAcrossTheCopysStepsAndACutNearTheStartGivesTheRoomBack) {
   EXPECT_LT(lines.HeldBytes(), 4096u) << "the room for a megabyte is kept";
 }
 
-// Shared bytes already in the uniform form are held in their own block;
-// any that need a change, or that a zero byte cuts to less than half, are
-// copied as before. Large rows go through the scan split over threads, where
-// a later part may stop at a CR or a zero that an earlier part's decides.
-TEST(TextLinesIndex, SharedBytesAreHeldAsTheyAreWhenTheyNeedNoChange) {
+// Shared bytes are held in their own block, whatever their breaks, unless
+// a zero byte cuts them to less than half, when they are copied. Large rows
+// go through the scan split over threads, where a later part may meet a zero
+// byte, a CR or a CR LF across its edge that an earlier part's decides.
+TEST(TextLinesIndex, SharedBytesAreHeldAsTheyAre) {
   const std::string lf = [] {
     std::string s;
     for (int line = 0; s.size() < (8u << 20); ++line) s += "line " + std::to_string(line) + "\n";
@@ -141,9 +159,14 @@ TEST(TextLinesIndex, SharedBytesAreHeldAsTheyAreWhenTheyNeedNoChange) {
     s[at] = byte;
     return s;
   };
-  std::string lateCr = with(lf.size() - 10, '\r');
+  const std::string lateCr = with(lf.size() - 10, '\r');
   std::string zeroThenCr = with(lf.size() * 3 / 4, '\0');
   zeroThenCr[lf.size() - 10] = '\r';
+  const std::string crLfLines = [] {
+    std::string s;
+    for (int line = 0; s.size() < (8u << 20); ++line) s += "line " + std::to_string(line) + "\r\n";
+    return s;
+  }();
   struct Row {
     std::string bytes;
     bool shared;
@@ -151,15 +174,20 @@ TEST(TextLinesIndex, SharedBytesAreHeldAsTheyAreWhenTheyNeedNoChange) {
     const char* why;
   };
   const Row rows[] = {
-      {"a\nb\n", true, "a\nb\n", "LF breaks only: nothing to change"},
-      {"a\r\nb", false, "a\nb", "a CR LF to make one LF"},
-      {"a\rb", false, "a\nb", "a lone CR to make LF"},
+      {"a\nb\n", true, "a\nb\n", "LF breaks"},
+      {"a\r\nb", true, "a\r\nb", "a CR LF, held as it came"},
+      {"a\rb", true, "a\rb", "a lone CR, held as it came"},
       {std::string("abc\0de", 6), true, "abc", "cut at a zero byte, half kept"},
+      {std::string("ab\r\0\n", 5), true, "ab\r", "a CR LF cut by a zero byte: a lone CR"},
       {std::string("ab\0cdef", 7), false, "ab", "cut to less than half: copied"},
       {std::string("\0abc", 4), false, "", "a zero first: empty"},
       {lf, true, lf, "megabytes of LF lines over several parts"},
-      {lateCr, false, lf.substr(0, lf.size() - 10) + "\n" + lf.substr(lf.size() - 9), "a CR in the last part only"},
+      {crLfLines, true, crLfLines, "megabytes of CR LF lines over several parts"},
+      {lateCr, true, lateCr, "a CR in the last part only"},
       {zeroThenCr, true, lf.substr(0, lf.size() * 3 / 4), "a zero in a later part ends the text before a CR after it"},
+      {crLfLines.substr(0, crLfLines.size() * 3 / 5) + '\0' + crLfLines.substr(crLfLines.size() * 3 / 5 + 1), true,
+       crLfLines.substr(0, crLfLines.size() * 3 / 5),
+       "a zero in a middle part: the parts after it stop, their CR LFs not counted"},
   };
   for (const Row& r : rows) {
     TTextLines lines;
@@ -172,10 +200,13 @@ TEST(TextLinesIndex, SharedBytesAreHeldAsTheyAreWhenTheyNeedNoChange) {
       EXPECT_EQ(lines.Data(), block) << r.why << ": the block itself";
     }
     ASSERT_EQ(std::string(lines.Data() ? lines.Data() : "", lines.Size()), r.text) << r.why;
-    EXPECT_EQ(lines.LineCount(), static_cast<std::uint64_t>(std::count(r.text.begin(), r.text.end(), '\n')) + 1) << r.why;
+    const std::vector<TPlainLine> plain = PlainLines(r.text);
+    EXPECT_EQ(lines.LineCount(), plain.size()) << r.why;
+    EXPECT_EQ(lines.TwoByteBreaks(), static_cast<std::uint64_t>(std::count_if(
+                                         plain.begin(), plain.end(), [](const TPlainLine& l) { return l.Next - l.End == 2; })))
+        << r.why;
     const std::size_t probe = r.text.size() / 3;
-    const std::size_t before = probe == 0 ? std::string::npos : r.text.rfind('\n', probe - 1);
-    EXPECT_EQ(lines.LineStartOf(probe), before == std::string::npos ? 0 : before + 1) << r.why;
+    EXPECT_EQ(lines.LineStartOf(probe), plain[PlainLineOf(plain, probe)].Start) << r.why;
     const std::uint64_t generation = lines.Generation();
     EXPECT_FALSE(lines.Assign(TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(r.text.data()), r.text.size()})))
         << r.why << ": the same text again changes nothing";
@@ -201,6 +232,8 @@ TEST(ShownCharacters, BytesBecomeUtf8OrWindows1252Characters) {
       {"\xE2\x82", u"\u00E2\u201A", "a sequence cut short"},
       {"\xE2\x82" "a", u"\u00E2\u201A" "a", "a sequence broken off"},
       {"\xA9\xC3", u"\u00A9\u00C3", "a stray continuation and a lone lead"},
+      {"a\r\nb\rc\n\rd", u"a\nb\nc\n\nd", "each break one LF: CR LF, a lone CR, LF CR as two"},
+      {"\xC3\r\n", u"\u00C3\n", "a break cuts a sequence"},
   };
   for (const Row& r : rows) {
     QString out;
@@ -228,6 +261,8 @@ TEST(ShownCharacters, WhereEachCharacterStarts) {
       {"\xE2\x82" "a", "^^^", "a sequence cut by ASCII"},
       {"\xF0\x9F\x98\x80\x80", "^...^", "four bytes, then a stray one"},
       {"\xE0\x80\x80", "^^^", "an overlong lead holds nothing"},
+      {"a\r\nb", "^^.^", "the LF of a CR LF is inside its break"},
+      {"\n\r\r\n", "^^^.", "LF CR, then a CR LF"},
   };
   for (const Row& r : rows) {
     std::size_t last = 0;
@@ -256,6 +291,10 @@ TEST(HeldText, GivesEachBreakAsAsked) {
       {"a\nb", CopyLineBreak, "a\nb", "a copy's LF"},
       {"\n\n", PaneLineBreak, "\r\n\r\n", "breaks alone, in a row"},
       {"line\xE9\n", PaneLineBreak, "line\xE9\r\n", "bytes as held, a break at the end"},
+      {"a\r\nb", PaneLineBreak, "a\r\nb", "a CR LF held is one break"},
+      {"a\r\nb", CopyLineBreak, "a\nb", "a CR LF held, copied as LF"},
+      {"a\rb\n\rc\r", CopyLineBreak, "a\nb\n\nc\n", "a lone CR, LF CR as two, a CR at the end"},
+      {"\r\n\r\n", PaneLineBreak, "\r\n\r\n", "CR LFs alone, in a row"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(HeldTextWithBreaks(r.held.data(), r.held.size(), r.lineBreak), r.wanted) << r.why;
@@ -274,6 +313,9 @@ TEST(HeldText, GivesEachBreakAsAsked) {
   THeldTextReader tight("\n", 1, PaneLineBreak);
   EXPECT_TRUE(tight.Next(1).empty()) << "a break with less room than it takes waits";
   EXPECT_EQ(tight.Next(2), PaneLineBreak);
+  THeldTextReader pair("\r\n", 2, CopyLineBreak);
+  EXPECT_EQ(pair.Next(1), CopyLineBreak) << "a CR LF held takes only the room of the break given";
+  EXPECT_TRUE(pair.AtEnd());
 }
 
 // A line far longer than a piece, of characters of every length and of

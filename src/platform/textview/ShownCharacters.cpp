@@ -2,6 +2,7 @@
 
 #include "platform/textview/ByteScan.h"
 #include "platform/textview/HeldText.h"
+#include "platform/textview/LineBreaks.h"
 
 
 namespace {
@@ -52,7 +53,8 @@ TShownCharacter DecodeNonAsciiCharacter(const unsigned char* b, std::size_t avai
 
 bool IsShownCharacterStart(const char* data, std::size_t size, std::size_t offset) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  if (offset >= size || !IsContinuationByte(bytes[offset])) return true;
+  if (offset >= size) return true;
+  if (!IsContinuationByte(bytes[offset])) return !InsideLineBreak(data, size, offset);
   // Inside a sequence only if the nearest byte before it that is not 80 to
   // BF, at most three back, starts a well-formed one that reaches this byte;
   // the bytes 80 to BF between them then continue it too, or stand alone.
@@ -80,10 +82,11 @@ void AppendShownCharacters(const char* bytes, std::size_t count, QString& out, s
   out.reserve(out.size() + static_cast<qsizetype>(count));
   std::size_t at = 0;
   while (at < count) {
-    if (b[at] < 0x80) {
-      // Runs of ASCII, the bulk of most replies, go without decoding.
+    if (b[at] < 0x80 && b[at] != '\r') {
+      // Runs of ASCII, the bulk of most replies, go without decoding; a CR
+      // is a break, shown as LF.
       std::size_t end = at;
-      while (end < count && b[end] < 0x80) ++end;
+      while (end < count && b[end] < 0x80 && b[end] != '\r') ++end;
       out.append(QLatin1StringView(bytes + at, static_cast<qsizetype>(end - at)));
       if (byteOfUnit)
         for (std::size_t i = at; i < end; ++i) byteOfUnit->push_back(static_cast<std::uint32_t>(i));
@@ -107,12 +110,17 @@ void AppendShownCharacters(const char* bytes, std::size_t count, QString& out, s
 
 void AppendShownText(const char* bytes, std::size_t count, std::string_view lineBreak, QString& out) {
   // Once for all, so the pieces' own reservations never grow it a line at a time.
-  out.reserve(out.size() + static_cast<qsizetype>(count + CountLineFeeds(bytes, bytes + count) * lineBreak.size()));
+  out.reserve(out.size() + static_cast<qsizetype>(count + CountLineBreaks(bytes, bytes + count, bytes + count).Breaks * lineBreak.size()));
   // A piece ends at a break, which is ASCII, so it never cuts a character.
+  // A piece is a break as given out, whose bytes are its characters, or
+  // bytes without one.
   THeldTextReader reader(bytes, count, lineBreak);
   while (!reader.AtEnd()) {
     const std::string_view piece = reader.Next();
-    AppendShownCharacters(piece.data(), piece.size(), out);
+    if (piece.front() == '\r' || piece.front() == '\n')
+      out.append(QLatin1StringView(piece.data(), static_cast<qsizetype>(piece.size())));
+    else
+      AppendShownCharacters(piece.data(), piece.size(), out);
   }
 }
 
@@ -120,7 +128,7 @@ std::size_t ShownUnitCount(const char* bytes, std::size_t count) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes);
   std::size_t units = 0;
   for (std::size_t at = 0; at < count;) {
-    if (b[at] < 0x80) {
+    if (b[at] < 0x80 && b[at] != '\r') {
       ++units;
       ++at;
       continue;

@@ -8,13 +8,17 @@
 // leaves undefined showing as U+FFFD. So Latin-1 and Windows text
 // ("Gr\xfc\xdf" reads "Grüß") shows as written, and UTF-8 as today.
 //
+// A line break is one character, U+000A, whatever its bytes (CR LF, CR or
+// LF, LineBreaks.h): a screen reader, a copy and find see one break, and no
+// caret rests between a CR and its LF, which starts no character.
+//
 // The trap: bytes 80 to BF continue a character only inside a well-formed
 // sequence. After a space, an ASCII letter or a cut sequence they stand
 // alone ("\xab" is «, "\xb0" is °) and start a character of their own, so
 // whether a byte starts a character depends on the bytes before it and,
-// for a sequence that may be cut, after it. A byte that is not 80 to BF
-// always starts a character, so text cut before such a byte, or at any
-// character start, decodes the same in pieces as in one.
+// for a sequence that may be cut, after it. A byte that is not 80 to BF,
+// nor the LF of a CR LF, always starts a character, so text cut before such
+// a byte, or at any character start, decodes the same in pieces as in one.
 
 #include <QString>
 
@@ -32,6 +36,7 @@ struct TShownCharacter {
 };
 TShownCharacter DecodeNonAsciiCharacter(const unsigned char* bytes, std::size_t available);
 inline TShownCharacter DecodeShownCharacter(const unsigned char* bytes, std::size_t available) {
+  if (bytes[0] == '\r') return {U'\n', available > 1 && bytes[1] == '\n' ? 2u : 1u};
   if (bytes[0] < 0x80) return {bytes[0], 1};
   return DecodeNonAsciiCharacter(bytes, available);
 }
@@ -52,7 +57,7 @@ std::size_t PreviousShownCharacterStart(const char* data, std::size_t size, std:
 // at, and finally `count`.
 void AppendShownCharacters(const char* bytes, std::size_t count, QString& out,
                            std::vector<std::uint32_t>* byteOfUnit = nullptr);
-// The same for held text given out with each LF as `lineBreak` (HeldText.h).
+// The same for held text given out with each break as `lineBreak` (HeldText.h).
 void AppendShownText(const char* bytes, std::size_t count, std::string_view lineBreak, QString& out);
 // UTF-16 units the characters of [0, count) take.
 std::size_t ShownUnitCount(const char* bytes, std::size_t count);

@@ -514,7 +514,7 @@ void TMemo::SelectLineAt(std::size_t offset) {
   // The line and its break, as other text views take it; the view stays
   // where it is, as the line's end may be megabytes away.
   FAnchor = FText.LineStartOf(offset);
-  FCaret = std::min(FText.LineEndOf(offset) + 1, FText.Size());
+  FCaret = FText.NextLineStartOf(offset);
   FDragging = false;
   viewport()->update();
   NotifyCaret();

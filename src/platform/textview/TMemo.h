@@ -2,9 +2,9 @@
 // The memo: a read-only, word-wrapped, vertically scrolled text pane whose
 // text is set as 8-bit bytes (see ShownCharacters.h for how bytes become
 // characters). Setting the text:
-//  1. line breaks are made uniform: CR LF, lone CR and lone LF each become
-//     one CR LF (so LF CR is two breaks);
-//  2. a result equal to the text held leaves selection and scroll alone;
+//  1. CR LF, lone CR and lone LF are each one line break (so LF CR is two),
+//     which Text() gives as CR LF;
+//  2. bytes equal to the text held leave selection and scroll alone;
 //  3. otherwise the text up to its first zero byte replaces the pane's, and
 //     the caret and view go back to the start.
 // No character set named by the text is applied.
@@ -13,8 +13,8 @@
 // (TTextLines, TWrappedRows), so a reply of hundreds of megabytes, or one
 // line of many megabytes, shows at once. The scroll bar runs over bytes: a
 // line is as tall as its wrapped rows, but the bar needs no layout of what is
-// out of view. Positions are byte offsets into the text held, whose breaks
-// are LF alone. Rows deep in a long line show at once on guessed run starts
+// out of view. Positions are byte offsets into the text held, the bytes as
+// they came (LineBreaks.h says where a line ends). Rows deep in a long line show at once on guessed run starts
 // and become those wrapped from the line's start between events, a slice of
 // work at a time (TRowSegments::Want, Refine).
 //

@@ -98,7 +98,7 @@ std::pair<int, int> TMemoAccessible::ItemAt(int unit, QAccessible::TextBoundaryT
   const std::size_t offset = OffsetOf(unit);
   // The line, its break included, bounds every item but the whole text.
   const std::size_t lineStart = lines.LineStartOf(offset);
-  const std::size_t lineEnd = std::min(lines.LineEndOf(offset) + 1, lines.Size());
+  const std::size_t lineEnd = lines.NextLineStartOf(offset);
   const int lineFirst = UnitOf(lineStart), lineLast = UnitOf(lineEnd);
   switch (type) {
     case QAccessible::CharBoundary: {

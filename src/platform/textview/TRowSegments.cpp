@@ -51,7 +51,7 @@ void TRowSegments::Reset(const QFont& font, qreal width) {
 }
 
 bool TRowSegments::EndsLine(const TRowSegment& segment) const {
-  return segment.End >= FText->Size() || FText->Data()[segment.End] == '\n';
+  return segment.End >= FText->Size() || FText->LineBreakLengthAt(segment.End) != 0;
 }
 
 // A line longer than a run has regular run starts every RunBytes, those that
@@ -101,8 +101,9 @@ std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, s
 }
 
 TRowSegment TRowSegments::At(std::size_t offset) {
-  offset = std::min(offset, FText->Size());
   const std::size_t lineStart = FText->LineStartOf(offset), lineEnd = FText->LineEndOf(offset);
+  // The LF of a CR LF belongs to the line's end, as the CR does.
+  offset = std::min(offset, lineEnd);
   if (lineEnd - lineStart <= PieceBytes) return {lineStart, lineEnd, lineEnd};
   // Run starts move on past their nominal starts (to a row's or a cluster's
   // start), so the offset may lie in the run before its nominal one.
@@ -154,13 +155,13 @@ void TRowSegments::Extend(TChain& chain, std::size_t runStart) {
 std::optional<TRowSegment> TRowSegments::Next(const TRowSegment& segment) {
   if (!EndsLine(segment)) return At(segment.End);
   if (segment.End >= FText->Size()) return std::nullopt;
-  return At(segment.End + 1);
+  return At(segment.End + FText->LineBreakLengthAt(segment.End));
 }
 
 std::optional<TRowSegment> TRowSegments::Previous(const TRowSegment& segment) {
   if (segment.Start == 0) return std::nullopt;
-  // Either the break before this line, which ends the line before, or the
-  // last byte of the segment before.
+  // Either the break before this line, which ends the line before (its
+  // last byte will do), or the last byte of the segment before.
   return At(segment.Start - 1);
 }
 

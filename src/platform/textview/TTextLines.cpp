@@ -3,6 +3,7 @@
 #include "platform/PageAdvice.h"
 #include "platform/RunInParts.h"
 #include "platform/textview/ByteScan.h"
+#include "platform/textview/LineBreaks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,43 +26,75 @@ unsigned PartsFor(std::size_t count) {
   return count < ParallelFromBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
 }
 
-// Where one part of shared bytes first holds a CR or a zero byte, if it does.
-struct TStopScan {
-  static constexpr std::size_t None = SIZE_MAX;
-  std::size_t Stop = None;
-  bool Zero = false;
+std::size_t BlocksOf(std::size_t bytes) { return (bytes + TTextLines::BlockBytes - 1) / TTextLines::BlockBytes; }
+
+// Parts of `blocks` blocks, each a run of whole blocks.
+struct TBlockParts {
+  std::size_t Blocks;
+  unsigned Parts;
+  std::size_t First(unsigned part) const { return part == Parts ? Blocks : Blocks / Parts * part; }
 };
 
-// The uniform form of bytes [from, to) of `bytes`: CR becomes LF, and an LF
-// just after a CR is dropped, so each byte's outcome depends on itself and the
-// byte before it alone, and the text can be cut anywhere and done in parts.
-// Stops at the first zero byte. With `out`, writes the result there.
+// What one part of the bytes holds: where it first holds a zero byte, if it
+// does, and the CR LFs of its blocks up to there.
 struct TPartScan {
-  std::size_t Length = 0;  // bytes of uniform text the part makes
-  bool Zero = false;       // the part holds a zero byte, where the text ends
+  static constexpr std::size_t None = SIZE_MAX;
+  std::size_t Zero = None;
+  std::uint64_t TwoByte = 0;
 };
 
-TPartScan ScanPart(const char* bytes, std::size_t from, std::size_t to, char* out) {
+// Indexes blocks [first, last) of `bytes`, a text of `count` bytes unless a
+// zero byte cuts it first: breaks[b + 1] gets block b's breaks, and the scan
+// ends at the block that holds a zero byte. With `out`, copies each block
+// there as it goes, so the index reads it while it is in the cache. Part
+// `part` of several stops early once an earlier part has met a zero byte
+// (`zeroPart`, the earliest so far), as the text then ends before it.
+TPartScan IndexPart(const char* bytes, std::size_t count, std::size_t first, std::size_t last,
+                    std::vector<std::uint64_t>& breaks, char* out, unsigned part, std::atomic<unsigned>& zeroPart) {
   TPartScan scan;
-  const char* at = bytes + from;
-  const char* const end = bytes + to;
-  if (from > 0 && bytes[from - 1] == '\r' && at != end && *at == '\n') ++at;
-  while (at != end) {
-    const char* special = FindCrOrZero(at, end);
-    const auto run = static_cast<std::size_t>(special - at);
-    if (out) std::memcpy(out + scan.Length, at, run);
-    scan.Length += run;
-    if (special == end) break;
-    if (*special == '\0') {
-      scan.Zero = true;
+  for (std::size_t block = first; block < last && zeroPart.load(std::memory_order_relaxed) > part; ++block) {
+    const char* const start = bytes + block * TTextLines::BlockBytes;
+    const char* const end = bytes + std::min((block + 1) * TTextLines::BlockBytes, count);
+    const auto* zero = static_cast<const char*>(std::memchr(start, '\0', static_cast<std::size_t>(end - start)));
+    const char* const stop = zero ? zero : end;
+    if (out) std::memcpy(out + (start - bytes), start, static_cast<std::size_t>(stop - start));
+    const TBreakCount counted = CountLineBreaks(start, stop, zero ? stop : bytes + count);
+    breaks[block + 1] = counted.Breaks;
+    scan.TwoByte += counted.TwoByte;
+    if (zero) {
+      scan.Zero = static_cast<std::size_t>(zero - bytes);
+      for (unsigned seen = zeroPart.load(); seen > part && !zeroPart.compare_exchange_weak(seen, part);) {
+      }
       break;
     }
-    if (out) out[scan.Length] = '\n';
-    ++scan.Length;
-    at = special + 1;
-    if (at != end && *at == '\n') ++at;
   }
   return scan;
+}
+
+// The text's length (up to the first zero byte) and its CR LFs, from the
+// parts' scans: the first part that met a zero byte ends the text.
+struct TTextScan {
+  std::size_t Length;
+  bool Zero = false;
+  std::uint64_t TwoByte = 0;
+};
+TTextScan MergeParts(const std::vector<TPartScan>& scans, std::size_t count) {
+  TTextScan text{count};
+  for (const TPartScan& scan : scans) {
+    text.TwoByte += scan.TwoByte;
+    if (scan.Zero == TPartScan::None) continue;
+    text.Length = scan.Zero;
+    text.Zero = true;
+    break;
+  }
+  return text;
+}
+
+// The running sums of the text's blocks, the rest dropped.
+void SumBreaks(std::vector<std::uint64_t>& breaks, std::size_t length) {
+  const std::size_t blocks = BlocksOf(length);
+  breaks.resize(blocks + 1);
+  for (std::size_t block = 0; block < blocks; ++block) breaks[block + 1] += breaks[block];
 }
 
 }  // namespace
@@ -74,119 +107,76 @@ bool TTextLines::Assign(const TSharedBytes& bytes) {
   return Assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
 }
 
-// One pass over the bytes, a block at a time: each block is scanned for a CR
-// or a zero byte and its LFs counted while it is still in the cache, so a
-// reply in the uniform form costs one read of its bytes and no copy.
+// One pass over the bytes, a block at a time: each block is scanned for a
+// zero byte and its breaks counted while it is still in the cache, so a
+// reply costs one read of its bytes and no copy.
 std::optional<bool> TTextLines::TryShare(const TSharedBytes& shared) {
   const char* const bytes = reinterpret_cast<const char*>(shared.Data());
   const std::size_t count = shared.Size();
-  const std::size_t blocks = (count + BlockBytes - 1) / BlockBytes;
-  const unsigned parts = PartsFor(count);
-  const auto firstBlock = [&](unsigned part) { return part == parts ? blocks : blocks / parts * part; };
-  std::vector<std::uint64_t> breaks(blocks + 1, 0);
-  std::vector<TStopScan> stops(parts);
-  RunInParts(parts, [&](unsigned part) {
-    for (std::size_t block = firstBlock(part); block < firstBlock(part + 1); ++block) {
-      const char* const start = bytes + block * BlockBytes;
-      const char* const end = bytes + std::min((block + 1) * BlockBytes, count);
-      const char* const stop = FindCrOrZero(start, end);
-      breaks[block + 1] = CountLineFeeds(start, stop);
-      if (stop != end) {
-        stops[part] = {static_cast<std::size_t>(stop - bytes), *stop == '\0'};
-        return;
-      }
-    }
+  const TBlockParts parts{BlocksOf(count), PartsFor(count)};
+  std::vector<std::uint64_t> breaks(parts.Blocks + 1, 0);
+  std::vector<TPartScan> scans(parts.Parts);
+  std::atomic<unsigned> zeroPart{parts.Parts};
+  RunInParts(parts.Parts, [&](unsigned part) {
+    scans[part] = IndexPart(bytes, count, parts.First(part), parts.First(part + 1), breaks, nullptr, part, zeroPart);
   });
-  // The first part that stopped decides: at a CR the bytes need a change; at
-  // a zero byte the text ends there.
-  std::size_t length = count;
-  bool zero = false;
-  for (const TStopScan& scan : stops) {
-    if (scan.Stop == TStopScan::None) continue;
-    if (!scan.Zero) return std::nullopt;
-    length = scan.Stop;
-    zero = true;
-    break;
-  }
+  const TTextScan text = MergeParts(scans, count);
   // A text cut to less than half the bytes is copied: the rest would stay
   // alive for nothing.
-  if (length == 0 || length < count - count / 2) return std::nullopt;
-  if (!zero && length == FSize && (bytes == FData.get() || std::memcmp(bytes, FData.get(), length) == 0)) return false;
-
-  const std::size_t textBlocks = (length + BlockBytes - 1) / BlockBytes;
-  breaks.resize(textBlocks + 1);
-  for (std::size_t block = 0; block < textBlocks; ++block) breaks[block + 1] += breaks[block];
+  if (text.Length == 0 || text.Length < count - count / 2) return std::nullopt;
+  if (!text.Zero && text.Length == FSize && (bytes == FData.get() || std::memcmp(bytes, FData.get(), text.Length) == 0))
+    return false;
+  SumBreaks(breaks, text.Length);
   // The text's pointer, keeping the whole block it lies in alive.
   std::shared_ptr<const char[]> data(std::make_shared<const TSharedBytes>(shared), bytes);
-  Take(std::move(data), length, true, std::move(breaks));
+  Take(std::move(data), text.Length, true, std::move(breaks), text.TwoByte);
   return true;
 }
 
-void TTextLines::Take(std::shared_ptr<const char[]> data, std::size_t size, bool shared, std::vector<std::uint64_t> breaks) {
+void TTextLines::Take(std::shared_ptr<const char[]> data, std::size_t size, bool shared, std::vector<std::uint64_t> breaks,
+                      std::uint64_t twoByteBreaks) {
   FCollapse.reset();
   FData = std::move(data);
   FShared = shared;
   FSize = FCapacity = size;
   FBreaksBeforeBlock = std::move(breaks);
+  FTwoByteBreaks = twoByteBreaks;
   FGeneration = ++LastGeneration;
   // Shared bytes are their owner's to collapse; a copy is the text's own.
   if (!shared) FCollapse = PageAdvice::CollapseWhileHeld(std::shared_ptr<const void>(FData, FData.get()), FData.get(), size);
 }
 
 bool TTextLines::Assign(const char* bytes, std::size_t count) {
-  const unsigned parts = PartsFor(count);
-  const auto partStart = [&](unsigned part) { return count / parts * part; };
-  const auto partEnd = [&](unsigned part) { return part + 1 == parts ? count : partStart(part + 1); };
-  std::vector<TPartScan> scans(parts);
-  RunInParts(parts, [&](unsigned part) { scans[part] = ScanPart(bytes, partStart(part), partEnd(part), nullptr); });
-  // Where each part's text goes; parts after the first zero make none.
-  std::vector<std::size_t> offsets(parts + 1, 0);
-  bool zero = false;
-  for (unsigned part = 0; part < parts; ++part) {
-    offsets[part + 1] = offsets[part] + (zero ? 0 : scans[part].Length);
-    zero = zero || scans[part].Zero;
-  }
-  const std::size_t length = offsets[parts];
+  // Where the text ends, first: the copy then takes the exact room, so a cut
+  // near the start takes none.
+  const unsigned partCount = PartsFor(count);
+  const auto partStart = [&](unsigned part) { return part == partCount ? count : count / partCount * part; };
+  std::vector<std::size_t> zeros(partCount, TPartScan::None);
+  RunInParts(partCount, [&](unsigned part) {
+    if (count == 0) return;  // no bytes, perhaps no pointer
+    if (const void* zero = std::memchr(bytes + partStart(part), '\0', partStart(part + 1) - partStart(part)))
+      zeros[part] = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+  });
+  const auto firstZero = std::find_if(zeros.begin(), zeros.end(), [](std::size_t at) { return at != TPartScan::None; });
+  const bool zero = firstZero != zeros.end();
+  const std::size_t length = zero ? *firstZero : count;
 
   // A text with a zero byte differs from every text held, which has none;
   // otherwise only one of the same length can be the same.
-  if (!zero && length == FSize) {
-    std::size_t matched = 0;
-    bool same = true;
-    // Compared a window at a time, so the comparison touches no fresh memory
-    // beyond one window.
-    constexpr std::size_t Window = std::size_t{1} << 16;
-    const std::unique_ptr<char[]> window(new char[Window]);
-    for (unsigned part = 0; part < parts && same; ++part) {
-      for (std::size_t from = partStart(part); from < partEnd(part) && same;) {
-        const std::size_t to = std::min(from + Window, partEnd(part));
-        const TPartScan piece = ScanPart(bytes, from, to, window.get());
-        same = piece.Length == 0 || std::memcmp(window.get(), FData.get() + matched, piece.Length) == 0;
-        matched += piece.Length;
-        from = to;
-      }
-    }
-    if (same) return false;
-  }
+  if (!zero && length == FSize && (length == 0 || std::memcmp(bytes, FData.get(), length) == 0)) return false;
 
   // Made beside the text held, which stays if there is no room for them.
-  // The scan gave the exact length, so a cut near the start takes no room.
   std::shared_ptr<char[]> made(length != 0 ? new char[length] : nullptr);
-  const std::size_t blocks = (length + BlockBytes - 1) / BlockBytes;
-  std::vector<std::uint64_t> breaks(blocks + 1, 0);
-  char* const out = made.get();
-  RunInParts(parts, [&](unsigned part) {
-    if (offsets[part + 1] > offsets[part]) ScanPart(bytes, partStart(part), partEnd(part), out + offsets[part]);
+  const TBlockParts parts{BlocksOf(length), PartsFor(length)};
+  std::vector<std::uint64_t> breaks(parts.Blocks + 1, 0);
+  std::vector<TPartScan> scans(parts.Parts);
+  std::atomic<unsigned> zeroPart{parts.Parts};  // none: the copy ends before any
+  RunInParts(parts.Parts, [&](unsigned part) {
+    scans[part] = IndexPart(bytes, length, parts.First(part), parts.First(part + 1), breaks, made.get(), part, zeroPart);
   });
-  RunInParts(parts, [&](unsigned part) {
-    const std::size_t first = blocks / parts * part, last = part + 1 == parts ? blocks : blocks / parts * (part + 1);
-    for (std::size_t block = first; block < last; ++block) {
-      const std::size_t start = block * BlockBytes, end = std::min(start + BlockBytes, length);
-      breaks[block + 1] = CountLineFeeds(out + start, out + end);
-    }
-  });
-  for (std::size_t block = 0; block < blocks; ++block) breaks[block + 1] += breaks[block];
-  Take(std::move(made), length, false, std::move(breaks));
+  const TTextScan text = MergeParts(scans, length);
+  SumBreaks(breaks, length);
+  Take(std::move(made), length, false, std::move(breaks), text.TwoByte);
   return true;
 }
 
@@ -194,38 +184,57 @@ std::uint64_t TTextLines::BreaksBefore(std::size_t offset) const {
   offset = std::min(offset, FSize);
   const std::size_t block = offset / BlockBytes;
   const char* const data = FData.get();
-  return FBreaksBeforeBlock[block] + CountLineFeeds(data + block * BlockBytes, data + offset);
+  return FBreaksBeforeBlock[block] + CountLineBreaks(data + block * BlockBytes, data + offset, data + FSize).Breaks;
 }
+
+namespace {
+
+// Just past the last break that ends in [from, to) of the text [0, size), or 0.
+std::size_t AfterLastBreakIn(const char* data, std::size_t size, std::size_t from, std::size_t to) {
+  const char* last = FindLastLineBreakByte(data + from, data + to);
+  // A CR whose LF lies at `to` ends no break here; anything before it may.
+  if (last && !EndsLineBreak(data, size, static_cast<std::size_t>(last - data)))
+    last = FindLastLineBreakByte(data + from, last);
+  return last ? static_cast<std::size_t>(last - data) + 1 : 0;
+}
+
+}  // namespace
 
 std::size_t TTextLines::LineStartOf(std::size_t offset) const {
   offset = std::min(offset, FSize);
   const char* const data = FData.get();
+  if (InsideLineBreak(data, FSize, offset)) --offset;
   const std::size_t blockStart = offset - offset % BlockBytes;
   if (offset == 0) return 0;
-  if (const void* hit = memrchr(data + blockStart, '\n', offset - blockStart))
-    return static_cast<std::size_t>(static_cast<const char*>(hit) - data) + 1;
+  if (const std::size_t after = AfterLastBreakIn(data, FSize, blockStart, offset)) return after;
   const std::uint64_t before = FBreaksBeforeBlock[blockStart / BlockBytes];
   if (before == 0) return 0;
-  // The block that holds break number `before - 1` (from 0), scanned from its end.
+  // The block that holds the last byte of break number `before - 1` (from 0), scanned from its end.
   const auto holder = std::upper_bound(FBreaksBeforeBlock.begin(), FBreaksBeforeBlock.end(), before - 1) - 1;
   const std::size_t start = static_cast<std::size_t>(holder - FBreaksBeforeBlock.begin()) * BlockBytes;
-  const std::size_t end = std::min(start + BlockBytes, FSize);
-  const void* last = memrchr(data + start, '\n', end - start);
-  return static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1;
+  return AfterLastBreakIn(data, FSize, start, std::min(start + BlockBytes, FSize));
 }
 
 std::size_t TTextLines::LineEndOf(std::size_t offset) const {
   if (offset >= FSize) return FSize;
   const char* const data = FData.get();
+  if (InsideLineBreak(data, FSize, offset)) return offset - 1;
   const std::size_t blockEnd = std::min(offset - offset % BlockBytes + BlockBytes, FSize);
-  if (const void* hit = std::memchr(data + offset, '\n', blockEnd - offset))
-    return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-  const std::uint64_t through = FBreaksBeforeBlock[(blockEnd + BlockBytes - 1) / BlockBytes];
+  if (const char* hit = FindLineBreakByte(data + offset, data + blockEnd); hit != data + blockEnd)
+    return static_cast<std::size_t>(hit - data);
+  const std::uint64_t through = FBreaksBeforeBlock[BlocksOf(blockEnd)];
   // The first block after this one whose breaks come after `through`.
   const auto next = std::upper_bound(FBreaksBeforeBlock.begin(), FBreaksBeforeBlock.end(), through);
   if (next == FBreaksBeforeBlock.end()) return FSize;
   const std::size_t start = static_cast<std::size_t>(next - FBreaksBeforeBlock.begin() - 1) * BlockBytes;
-  const std::size_t end = std::min(start + BlockBytes, FSize);
-  const void* hit = std::memchr(data + start, '\n', end - start);
-  return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  const auto hit = static_cast<std::size_t>(FindLineBreakByte(data + start, data + std::min(start + BlockBytes, FSize)) - data);
+  // The LF of a CR LF whose CR ends the block before.
+  return InsideLineBreak(data, FSize, hit) ? hit - 1 : hit;
 }
+
+std::size_t TTextLines::NextLineStartOf(std::size_t offset) const {
+  const std::size_t end = LineEndOf(offset);
+  return end + LineBreakLengthAt(end);
+}
+
+std::size_t TTextLines::LineBreakLengthAt(std::size_t offset) const { return ::LineBreakLengthAt(FData.get(), FSize, offset); }

@@ -1,5 +1,7 @@
 #include "platform/textview/TWrappedRows.h"
 
+#include "platform/textview/LineBreaks.h"
+
 #include <QTextLine>
 
 void TWrappedRows::Reset(const QFont& font, qreal width) { FSegments.Reset(font, width); }
@@ -78,7 +80,7 @@ qreal TWrappedRows::XOf(const TRow& row, std::size_t offset) {
 std::size_t TWrappedRows::NextCaretStop(std::size_t offset) {
   if (offset >= FText->Size()) return FText->Size();
   const TRowSegment segment = FSegments.At(offset);
-  if (offset == segment.End) return offset + 1;  // over the line break
+  if (offset == segment.End) return offset + FText->LineBreakLengthAt(offset);  // over the line break
   const auto layout = FSegments.LayoutOf(segment);
   return layout->OffsetOf(layout->Layout.nextCursorPosition(layout->UnitOf(offset)));
 }
@@ -87,7 +89,8 @@ std::size_t TWrappedRows::PreviousCaretStop(std::size_t offset) {
   if (offset == 0) return 0;
   const TRowSegment segment = FSegments.At(offset);
   if (offset == segment.Start) {
-    if (FText->Data()[offset - 1] == '\n') return offset - 1;
+    // Back over the break before this line, to the end of the line before.
+    if (EndsLineBreak(FText->Data(), FText->Size(), offset - 1)) return FText->LineEndOf(offset - 1);
     // Segments start at cluster starts: the stop before is the previous one's last.
     const TRowSegment previous = FSegments.At(offset - 1);
     const auto layout = FSegments.LayoutOf(previous);

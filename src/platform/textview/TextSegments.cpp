@@ -14,6 +14,8 @@ TTextSegment SegmentAt(const TTextLines& text, std::size_t offset) {
   const std::size_t lineStart = text.LineStartOf(offset);
   const std::size_t lineEnd = text.LineEndOf(offset);
   if (lineEnd - lineStart <= PieceBytes) return {lineStart, lineEnd};
+  // The LF of a CR LF belongs to the line's end, as the CR does.
+  offset = std::min(offset, lineEnd);
   std::size_t piece = (offset - lineStart) / PieceBytes;
   if (piece > 0 && lineStart + piece * PieceBytes >= lineEnd) --piece;
   // Starts move back to a character start by up to three bytes, so the
@@ -27,13 +29,12 @@ TTextSegment SegmentAt(const TTextLines& text, std::size_t offset) {
 
 std::optional<TTextSegment> NextSegment(const TTextLines& text, const TTextSegment& segment) {
   if (segment.End >= text.Size()) return std::nullopt;
-  const bool atBreak = text.Data()[segment.End] == '\n';
-  return SegmentAt(text, atBreak ? segment.End + 1 : segment.End);
+  return SegmentAt(text, segment.End + text.LineBreakLengthAt(segment.End));
 }
 
 std::optional<TTextSegment> PreviousSegment(const TTextLines& text, const TTextSegment& segment) {
   if (segment.Start == 0) return std::nullopt;
-  // Either the break before this line, which ends the line before, or the
-  // last byte of the piece before.
+  // Either the break before this line, which ends the line before (its
+  // last byte will do), or the last byte of the piece before.
   return SegmentAt(text, segment.Start - 1);
 }

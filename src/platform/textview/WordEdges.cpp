@@ -54,7 +54,7 @@ std::size_t WordEndAfter(const TTextLines& text, std::size_t offset) {
   for (std::size_t passed = 0; at < text.Size() && passed < WordSearchSegments; ++passed) {
     const TTextSegment segment = SegmentAt(text, at);
     if (at == segment.End) {
-      ++at;  // over the line break
+      at += text.LineBreakLengthAt(at);  // over the line break
       continue;
     }
     const TPieceCharacters piece(text, segment);
