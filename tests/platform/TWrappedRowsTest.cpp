@@ -2,6 +2,7 @@
 // so that every row but a line's last ends at the pane's width, as one
 // layout of the whole line wraps it, and no grapheme cluster is split.
 
+#include "OneLayoutRows.h"
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TWrappedRows.h"
 #include "platform/textview/TTextLines.h"
@@ -19,26 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Where one QTextLayout of the whole of `line`, wrapped as the view wraps,
-// starts its rows, as byte offsets into the line.
-std::vector<std::size_t> RowStartsOfOneLayout(const std::string& line, const QFont& font, qreal width) {
-  QString characters;
-  std::vector<std::uint32_t> byteOfUnit;
-  AppendShownCharacters(line.data(), line.size(), characters, &byteOfUnit);
-  QTextLayout layout(characters, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  std::vector<std::size_t> starts;
-  for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-    row.setLineWidth(width);
-    starts.push_back(byteOfUnit[static_cast<std::size_t>(row.textStart())]);
-  }
-  layout.endLayout();
-  return starts;
-}
 
 std::string Blocks(std::size_t characters) {
   std::string line;
@@ -120,24 +101,6 @@ TEST(WrappedRows, ALongLineWrapsAsOneLayoutOfItWouldAndKeepsItsClusters) {
       }
     }
   }
-}
-
-// Where the first row laid out from byte `start` of `line` ends.
-std::size_t FirstRowEnd(const std::string& line, std::size_t start, std::size_t rowBytes, const QFont& font,
-                        qreal width) {
-  const std::size_t end = std::min(line.size(), start + 2 * rowBytes + 64);
-  QString characters;
-  std::vector<std::uint32_t> byteOfUnit;
-  AppendShownCharacters(line.data() + start, end - start, characters, &byteOfUnit);
-  QTextLayout layout(characters, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine row = layout.createLine();
-  row.setLineWidth(width);
-  layout.endLayout();
-  return start + byteOfUnit[static_cast<std::size_t>(row.textStart() + row.textLength())];
 }
 
 std::string Words(std::size_t characters) {

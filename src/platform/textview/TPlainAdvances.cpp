@@ -1,0 +1,128 @@
+#include "platform/textview/TPlainAdvances.h"
+
+#include "platform/textview/ShownCharacters.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QString>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTextLine>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace {
+
+// QTextLayout's fixed point: 1/64 pixel.
+constexpr qreal FixedPerPixel = 64;
+
+bool IsPlainCandidate(char32_t code) {
+  const bool asciiLetterOrDigit =
+      (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+  // Latin-1's letters, U+00C0 to U+00FF but for the signs × and ÷.
+  const bool latin1Letter = code >= 0xC0 && code <= 0xFF && code != 0xD7 && code != 0xF7;
+  return asciiLetterOrDigit || latin1Letter;
+}
+
+std::int32_t ToFixed(qreal pixels) { return static_cast<std::int32_t>(std::lround(pixels * FixedPerPixel)); }
+
+}  // namespace
+
+void TPlainAdvances::Reset(const QFont& font) {
+  if (FMeasuring && font == FFont) return;
+  FFont = font;
+  FMeasuring = true;
+  FSlot.fill(Unmeasured);
+  FPlain.clear();
+}
+
+std::int16_t TPlainAdvances::SlotOf(char32_t code) {
+  if (code >= FSlot.size()) return NotPlain;
+  const std::int16_t slot = FSlot[code];
+  return slot != Unmeasured ? slot : (FSlot[code] = Measure(code));
+}
+
+// Lays out the character after and before each plain one and itself
+// ("c x1 c x2 ... xn c c"), once, and keeps its advance before each and
+// theirs before it, if the layout proves it plain.
+std::int16_t TPlainAdvances::Measure(char32_t code) {
+  if (!IsPlainCandidate(code) || FPlain.size() >= MaxPlain) return NotPlain;
+  const QChar character(static_cast<char16_t>(code));
+  if (!QRawFont::fromFont(FFont).supportsCharacter(character)) return NotPlain;
+  QString probe(character);
+  for (const char16_t other : FPlain) {
+    probe += QChar(other);
+    probe += character;
+  }
+  probe += character;
+
+  QTextLayout layout(probe, FFont);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  const QTextLine laid = layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1) return NotPlain;
+  // Each character its own glyph, the character map's: nothing substituted.
+  if (runs[0].glyphIndexes() != runs[0].rawFont().glyphIndexesForString(probe)) return NotPlain;
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, probe);
+  if (breaks.toNextBoundary() != probe.size()) return NotPlain;
+  const QList<QPointF> positions = runs[0].positions();
+  for (const QPointF& at : positions)
+    if (at.y() != positions[0].y()) return NotPlain;
+
+  const auto slot = static_cast<std::int16_t>(FPlain.size());
+  const auto slotAt = [&](qsizetype unit) {
+    return unit % 2 == 0 || unit + 1 == probe.size() ? slot : FSlot[probe[unit].unicode()];
+  };
+  std::vector<std::pair<std::size_t, std::int32_t>> measured;
+  for (qsizetype unit = 0; unit + 1 < positions.size(); ++unit) {
+    const std::int32_t advance = ToFixed(positions[unit + 1].x() - positions[unit].x());
+    if (advance <= 0) return NotPlain;  // a row of such could not end
+    measured.emplace_back(static_cast<std::size_t>(slotAt(unit)) * MaxPlain + static_cast<std::size_t>(slotAt(unit + 1)),
+                          advance);
+  }
+  // The last glyph's advance; the line's natural width would add its overhang.
+  const std::int32_t alone =
+      ToFixed(laid.cursorToX(static_cast<int>(probe.size())) - laid.cursorToX(static_cast<int>(probe.size() - 1)));
+  if (alone <= 0) return NotPlain;
+  for (const auto& [pair, advance] : measured) FAdvance[pair] = advance;
+  FAlone[static_cast<std::size_t>(slot)] = alone;
+  FOverhang[static_cast<std::size_t>(slot)] = std::max(0, ToFixed(-QFontMetricsF(FFont).rightBearing(character)));
+  FPlain.push_back(static_cast<char16_t>(code));
+  return slot;
+}
+
+std::optional<std::size_t> TPlainAdvances::RowEnd(const char* data, std::size_t from, std::size_t lineEnd,
+                                                  qreal width) {
+  // As QTextLine::setLineWidth takes it into fixed point.
+  const auto limit = static_cast<std::int64_t>(width * FixedPerPixel);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  TShownCharacter character = DecodeShownCharacter(bytes + from, lineEnd - from);
+  std::int16_t slot = SlotOf(character.CodePoint);
+  std::int64_t used = 0;
+  for (std::size_t at = from;;) {
+    if (slot < 0) return std::nullopt;
+    const auto a = static_cast<std::size_t>(slot);
+    const std::size_t next = at + character.Length;
+    TShownCharacter after{};
+    std::int16_t afterSlot = NotPlain;
+    if (next < lineEnd) {
+      after = DecodeShownCharacter(bytes + next, lineEnd - next);
+      afterSlot = SlotOf(after.CodePoint);
+      if (afterSlot < 0) return std::nullopt;
+    }
+    const std::int32_t advance = next < lineEnd ? FAdvance[a * MaxPlain + static_cast<std::size_t>(afterSlot)] : FAlone[a];
+    // A row holds its first cluster whatever its width.
+    if (at > from && used + advance + FOverhang[a] > limit) return at;
+    if (next >= lineEnd) return std::nullopt;  // the line's last row
+    used += advance;
+    at = next;
+    character = after;
+    slot = afterSlot;
+  }
+}
