@@ -2,6 +2,11 @@
 // - walk: how long the walk that makes a line's rows exact takes to reach
 //   the end of a 4 MiB and a 16 MiB token, run back to back as the pane runs
 //   it between events (TWrappedRows::Want and Refine at the pane's width);
+// - file: the same walk over every line of a 1 GiB file of 16 MiB tokens
+//   between LFs, one line after the other, as the pane walks a line when
+//   the user goes to its end (it walks only the lines asked for), until
+//   every row of the file is exact; and the longest single Refine call of
+//   that walk with a slice of 1 ms, as the pane gives it;
 // - gaps: through the window, the longest gap between two paints while the
 //   user scrolls (a Page Down every 16 ms for three seconds from the start),
 //   with that walk running between the events, and how many paints came.
@@ -11,6 +16,7 @@
 #include "platform/TApplication.h"
 #include "platform/TPageControl.h"
 #include "platform/textview/TMemo.h"
+#include "platform/textview/TTextLines.h"
 #include "platform/textview/TWrappedRows.h"
 
 #include <QKeyEvent>
@@ -27,6 +33,10 @@ using PaneWatch::Clock;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr int ScrollMs = 3000;
 constexpr int KeyEveryMs = 16;
+constexpr std::size_t FileBytes = std::size_t{1} << 30;
+constexpr std::size_t FileLineBytes = 16 * MiB;
+// As the pane slices its walk (TMemo's RefineSlice).
+constexpr auto PaneSlice = std::chrono::milliseconds(1);
 
 std::string Token(std::size_t bytes) {
   std::string token(bytes, 'A');
@@ -86,6 +96,31 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "%zu MiB, one line", bytes / MiB);
     std::printf("%-22s %12.1f %16.1f %10zu\n", name, walk, gap, paints.Times.size());
     std::fflush(stdout);
+  }
+
+  // The file: every line walked to its end, a line at a time.
+  {
+    std::string file;
+    file.reserve(FileBytes);
+    const std::string line = Token(FileLineBytes - 1);
+    while (file.size() + FileLineBytes <= FileBytes) file += line + "\n";
+    TTextLines lines;
+    lines.Assign(file.data(), file.size());
+    TWrappedRows exact(lines);
+    exact.Reset(memo.font(), memo.TextWidth());
+    double longestSlice = 0;
+    const auto walkStart = Clock::now();
+    for (std::size_t lineEnd = FileLineBytes - 1; lineEnd < file.size(); lineEnd += FileLineBytes) {
+      exact.Want(lineEnd);
+      while (exact.Refining()) {
+        const auto sliceStart = Clock::now();
+        exact.Refine(sliceStart + PaneSlice);
+        longestSlice = std::max(longestSlice, PaneWatch::MsSince(sliceStart));
+      }
+    }
+    const double walk = PaneWatch::MsSince(walkStart);
+    std::printf("%-22s %12.1f %16s %10s   (longest 1 ms slice: %.2f ms)\n", "1 GiB, 64 lines", walk, "-", "-",
+                longestSlice);
   }
   return 0;
 }

@@ -82,13 +82,15 @@ TEST(PlainAdvances, RowsSummedStartWhereOneLayoutOfTheLineStartsThem) {
     const char* why;
   };
   const Row rows[] = {
-      {RepeatedTo("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 20'000), TSummed::AllButTheLast,
-       "an ASCII token: capitals kern in pairs, K and L ink past their advance"},
+      {RepeatedTo("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdeghjkmnopqrstuvwxyz", 20'000), TSummed::AllButTheLast,
+       "an ASCII token: capitals kern in pairs, K, L and k ink past their advance"},
+      {RepeatedTo("0123456789abcdef", 20'000), TSummed::AllButTheLast,
+       "a hex token: f, which fonts join with f, i and l, beside what it is not joined with"},
       {RepeatedTo(Latin1Letters(true), 20'000), TSummed::AllButTheLast, "Latin-1 letters in UTF-8"},
       {RepeatedTo(Latin1Letters(false), 20'000), TSummed::AllButTheLast,
        "Latin-1 letters as Windows-1252 bytes, which are not UTF-8"},
       {ScrambledLettersAndDigits(20'000), TSummed::Some,
-       "letters and digits in every order: pairs that kern, pairs a font may join (fi, ff)"},
+       "letters and digits in every order: pairs that kern, pairs a font joins (fi, ff), never summed"},
       {RepeatedTo(Utf8Of(0x4E00) + Utf8Of(0x4E8C) + Utf8Of(0x4E09) + Utf8Of(0x56DB), 20'000), TSummed::None,
        "CJK, a break chance at every character: laid out"},
       {LettersWith(Utf8Of(0x0301), 173, 20'000), TSummed::Some,

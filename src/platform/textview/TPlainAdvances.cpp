@@ -11,6 +11,7 @@
 #include <QTextLine>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -45,56 +46,80 @@ std::int16_t TPlainAdvances::SlotOf(char32_t code) {
 }
 
 // Lays out the character after and before each plain one and itself
-// ("c x1 c x2 ... xn c c"), once, and keeps its advance before each and
-// theirs before it, if the layout proves it plain.
+// ("c x1 c x2 ... xn c c") and keeps its advance before each and theirs
+// before it, if the layout proves it plain. A pair the font joins into one
+// glyph (fi, ff) is left out and laid out again without it, and such a pair
+// is never summed.
 std::int16_t TPlainAdvances::Measure(char32_t code) {
   if (!IsPlainCandidate(code) || FPlain.size() >= MaxPlain) return NotPlain;
   const QChar character(static_cast<char16_t>(code));
   if (!QRawFont::fromFont(FFont).supportsCharacter(character)) return NotPlain;
-  QString probe(character);
-  for (const char16_t other : FPlain) {
-    probe += QChar(other);
-    probe += character;
-  }
-  probe += character;
-
-  QTextLayout layout(probe, FFont);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  const QTextLine laid = layout.createLine();
-  layout.endLayout();
-  const QList<QGlyphRun> runs = layout.glyphRuns();
-  if (runs.size() != 1) return NotPlain;
-  // Each character its own glyph, the character map's: nothing substituted.
-  if (runs[0].glyphIndexes() != runs[0].rawFont().glyphIndexesForString(probe)) return NotPlain;
-  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, probe);
-  if (breaks.toNextBoundary() != probe.size()) return NotPlain;
-  const QList<QPointF> positions = runs[0].positions();
-  for (const QPointF& at : positions)
-    if (at.y() != positions[0].y()) return NotPlain;
-
   const auto slot = static_cast<std::int16_t>(FPlain.size());
-  const auto slotAt = [&](qsizetype unit) {
-    return unit % 2 == 0 || unit + 1 == probe.size() ? slot : FSlot[probe[unit].unicode()];
-  };
-  std::vector<std::pair<std::size_t, std::int32_t>> measured;
-  for (qsizetype unit = 0; unit + 1 < positions.size(); ++unit) {
-    const std::int32_t advance = ToFixed(positions[unit + 1].x() - positions[unit].x());
-    if (advance <= 0) return NotPlain;  // a row of such could not end
-    measured.emplace_back(static_cast<std::size_t>(slotAt(unit)) * MaxPlain + static_cast<std::size_t>(slotAt(unit + 1)),
-                          advance);
+  std::vector<char16_t> partners = FPlain;
+  bool besideItself = true;
+  for (std::size_t attempt = 0; attempt <= MaxJoinedPartners; ++attempt) {
+    QString probe(character);
+    for (const char16_t other : partners) {
+      probe += QChar(other);
+      probe += character;
+    }
+    if (besideItself) probe += character;
+
+    QTextLayout layout(probe, FFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine laid = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1) return NotPlain;
+    // Each character its own glyph, the character map's: nothing substituted.
+    // Before the first glyph that is not, each glyph is its character's.
+    const QList<quint32> glyphs = runs[0].glyphIndexes(), mapped = runs[0].rawFont().glyphIndexesForString(probe);
+    qsizetype joined = 0;
+    while (joined < glyphs.size() && joined < mapped.size() && glyphs[joined] == mapped[joined]) ++joined;
+    if (joined < mapped.size() || glyphs.size() != mapped.size()) {
+      if (joined + 1 >= probe.size()) return NotPlain;
+      const char16_t partner = (probe[joined] == character ? probe[joined + 1] : probe[joined]).unicode();
+      if (partner == character.unicode()) {
+        if (!besideItself) return NotPlain;
+        besideItself = false;
+      } else {
+        const auto found = std::find(partners.begin(), partners.end(), partner);
+        if (found == partners.end()) return NotPlain;
+        partners.erase(found);
+      }
+      continue;
+    }
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, probe);
+    if (breaks.toNextBoundary() != probe.size()) return NotPlain;
+    const QList<QPointF> positions = runs[0].positions();
+    for (const QPointF& at : positions)
+      if (at.y() != positions[0].y()) return NotPlain;
+
+    const auto slotAt = [&](qsizetype unit) {
+      return unit % 2 == 0 || unit + 1 == probe.size() ? slot : FSlot[probe[unit].unicode()];
+    };
+    std::vector<std::pair<std::size_t, std::int32_t>> measured;
+    for (qsizetype unit = 0; unit + 1 < positions.size(); ++unit) {
+      const std::int32_t advance = ToFixed(positions[unit + 1].x() - positions[unit].x());
+      if (advance <= 0) return NotPlain;  // a row of such could not end; and 0 is kept for joined pairs
+      measured.emplace_back(PairOf(slotAt(unit), slotAt(unit + 1)), advance);
+    }
+    // The last glyph's advance; the line's natural width would add its overhang.
+    const std::int32_t alone =
+        ToFixed(laid.cursorToX(static_cast<int>(probe.size())) - laid.cursorToX(static_cast<int>(probe.size() - 1)));
+    if (alone <= 0) return NotPlain;
+    for (std::int16_t other = 0; other <= slot; ++other)
+      FAdvance[PairOf(slot, other)] = FAdvance[PairOf(other, slot)] = Joined;
+    for (const auto& [pair, advance] : measured) FAdvance[pair] = advance;
+    FAlone[static_cast<std::size_t>(slot)] = alone;
+    FOverhang[static_cast<std::size_t>(slot)] = std::max(0, ToFixed(-QFontMetricsF(FFont).rightBearing(character)));
+    FPlain.push_back(static_cast<char16_t>(code));
+    return slot;
   }
-  // The last glyph's advance; the line's natural width would add its overhang.
-  const std::int32_t alone =
-      ToFixed(laid.cursorToX(static_cast<int>(probe.size())) - laid.cursorToX(static_cast<int>(probe.size() - 1)));
-  if (alone <= 0) return NotPlain;
-  for (const auto& [pair, advance] : measured) FAdvance[pair] = advance;
-  FAlone[static_cast<std::size_t>(slot)] = alone;
-  FOverhang[static_cast<std::size_t>(slot)] = std::max(0, ToFixed(-QFontMetricsF(FFont).rightBearing(character)));
-  FPlain.push_back(static_cast<char16_t>(code));
-  return slot;
+  return NotPlain;
 }
 
 std::optional<std::size_t> TPlainAdvances::RowEnd(const char* data, std::size_t from, std::size_t lineEnd,
@@ -107,7 +132,6 @@ std::optional<std::size_t> TPlainAdvances::RowEnd(const char* data, std::size_t 
   std::int64_t used = 0;
   for (std::size_t at = from;;) {
     if (slot < 0) return std::nullopt;
-    const auto a = static_cast<std::size_t>(slot);
     const std::size_t next = at + character.Length;
     TShownCharacter after{};
     std::int16_t afterSlot = NotPlain;
@@ -116,9 +140,11 @@ std::optional<std::size_t> TPlainAdvances::RowEnd(const char* data, std::size_t 
       afterSlot = SlotOf(after.CodePoint);
       if (afterSlot < 0) return std::nullopt;
     }
-    const std::int32_t advance = next < lineEnd ? FAdvance[a * MaxPlain + static_cast<std::size_t>(afterSlot)] : FAlone[a];
+    const std::int32_t advance =
+        next < lineEnd ? FAdvance[PairOf(slot, afterSlot)] : FAlone[static_cast<std::size_t>(slot)];
+    if (advance == Joined) return std::nullopt;
     // A row holds its first cluster whatever its width.
-    if (at > from && used + advance + FOverhang[a] > limit) return at;
+    if (at > from && used + advance + FOverhang[static_cast<std::size_t>(slot)] > limit) return at;
     if (next >= lineEnd) return std::nullopt;  // the line's last row
     used += advance;
     at = next;

@@ -8,8 +8,9 @@
 //
 // A character counts as plain for a font only when the font proves it:
 // laid out after and before every other plain character, each time its own
-// glyph, the one the font's character map gives (no ligature, no contextual
-// form), with no line break chance between them (UAX #14: letters and
+// glyph, the one the font's character map gives (no contextual form; a pair
+// the font joins into a ligature, such as fi, is kept as one never summed),
+// with no line break chance between them (UAX #14: letters and
 // digits are AL and NU, which hold together). Its advance beside each of
 // them is kept per pair, so the font's pair kerning is summed as the shaper
 // applies it. Everything else (marks, tabs, soft hyphens, zero-width and
@@ -48,6 +49,14 @@ private:
   // ASCII letters and digits, and Latin-1's letters.
   static constexpr std::size_t MaxPlain = 128;
   static constexpr std::int16_t Unmeasured = -1, NotPlain = -2;
+  // A pair's advance where the font joins it into one glyph.
+  static constexpr std::int32_t Joined = 0;
+  // Pairs one character may be joined in (ff, fi, fl) before it is not plain.
+  static constexpr std::size_t MaxJoinedPartners = 8;
+
+  static std::size_t PairOf(std::int16_t first, std::int16_t second) {
+    return static_cast<std::size_t>(first) * MaxPlain + static_cast<std::size_t>(second);
+  }
 
   // The slot of code point `code`, measuring it the first time.
   std::int16_t SlotOf(char32_t code);

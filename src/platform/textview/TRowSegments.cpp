@@ -87,7 +87,17 @@ std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, s
   // several pieces without a break opportunity would cost Qt their square.
   const char* data = FText->Data();
   std::size_t start = 0;
-  for (std::size_t from = CharacterStartAtOrBefore(data, lineEnd, nominal - RunStartLookBack); start == 0;) {
+  std::size_t from = CharacterStartAtOrBefore(data, lineEnd, nominal - RunStartLookBack);
+  // Rows of plain characters are summed, as the walk sums them, so that a
+  // scroll into a new run lays out only the segments it shows.
+  while (const auto rowEnd = FAdvances.RowEnd(data, from, lineEnd, FWidth)) {
+    from = *rowEnd;
+    if (from >= nominal) {
+      start = from;
+      break;
+    }
+  }
+  while (start == 0) {
     const std::size_t laidEnd =
         lineEnd - from <= PieceBytes ? lineEnd : CharacterStartAtOrBefore(data, lineEnd, from + PieceBytes);
     const auto layout = FLayouts.Get(from, laidEnd, laidEnd == lineEnd);
