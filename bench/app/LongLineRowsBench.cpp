@@ -9,7 +9,10 @@
 //   that walk with a slice of 1 ms, as the pane gives it;
 // - gaps: through the window, the longest gap between two paints while the
 //   user scrolls (a Page Down every 16 ms for three seconds from the start),
-//   with that walk running between the events, and how many paints came.
+//   with that walk running between the events, and how many paints came;
+//   keys come every 16 ms, so a gap is 16 ms and what one key took more
+//   than the key before it; and the longest a key press held the pane
+//   (from its delivery to the next event the application saw);
 // Meant to run offscreen or under Xvfb.
 #include "PaneWatch.h"
 #include "Unit2.h"
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,25 @@ public:
   std::vector<Clock::time_point> Times;
 };
 
+// The longest a key press on `watched` held the event loop: from its
+// delivery to the next event the application saw.
+class TKeyTimes : public QObject {
+public:
+  explicit TKeyTimes(QObject* watched) : FWatched(watched) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    const auto now = Clock::now();
+    if (FKeyAt) Longest = std::max(Longest, std::chrono::duration<double, std::milli>(now - *FKeyAt).count());
+    FKeyAt.reset();
+    if (receiver == FWatched && event->type() == QEvent::KeyPress) FKeyAt = now;
+    return false;
+  }
+  double Longest = 0;
+
+private:
+  QObject* FWatched;
+  std::optional<Clock::time_point> FKeyAt;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +88,7 @@ int main(int argc, char** argv) {
   PaneWatch::Settle();
   TMemo& memo = *form.memoHTML;
 
-  std::printf("%-22s %12s %16s %10s\n", "token", "walk ms", "longest gap ms", "paints");
+  std::printf("%-22s %12s %16s %10s %14s\n", "token", "walk ms", "longest gap ms", "paints", "longest key ms");
   for (const std::size_t bytes : {4 * MiB, 16 * MiB}) {
     const std::string text = Token(bytes);
     memo.SetText(text);
@@ -80,6 +103,7 @@ int main(int argc, char** argv) {
 
     memo.setFocus();
     TPaintTimes paints(memo.viewport());
+    TKeyTimes keys(&memo);
     const auto scrollStart = Clock::now();
     auto nextKey = scrollStart;
     while (Clock::now() - scrollStart < std::chrono::milliseconds(ScrollMs)) {
@@ -94,7 +118,7 @@ int main(int argc, char** argv) {
       gap = std::max(gap, std::chrono::duration<double, std::milli>(paints.Times[i] - paints.Times[i - 1]).count());
     char name[32];
     std::snprintf(name, sizeof name, "%zu MiB, one line", bytes / MiB);
-    std::printf("%-22s %12.1f %16.1f %10zu\n", name, walk, gap, paints.Times.size());
+    std::printf("%-22s %12.1f %16.1f %10zu %14.2f\n", name, walk, gap, paints.Times.size(), keys.Longest);
     std::fflush(stdout);
   }
 
@@ -119,8 +143,8 @@ int main(int argc, char** argv) {
       }
     }
     const double walk = PaneWatch::MsSince(walkStart);
-    std::printf("%-22s %12.1f %16s %10s   (longest 1 ms slice: %.2f ms)\n", "1 GiB, 64 lines", walk, "-", "-",
-                longestSlice);
+    std::printf("%-22s %12.1f %16s %10s %14s   (longest 1 ms slice: %.2f ms)\n", "1 GiB, 64 lines", walk, "-", "-",
+                "-", longestSlice);
   }
   return 0;
 }
