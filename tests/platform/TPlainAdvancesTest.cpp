@@ -4,14 +4,12 @@
 // with laid-out rows gives every row of such layouts.
 
 #include "OneLayoutRows.h"
+#include "WalkedLine.h"
 #include "platform/textview/TPlainAdvances.h"
-#include "platform/textview/TTextLines.h"
-#include "platform/textview/TWrappedRows.h"
 
 #include <QFont>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -138,25 +136,10 @@ TEST(PlainAdvances, RowsSummedStartWhereOneLayoutOfTheLineStartsThem) {
         case TSummed::AllButTheLast: EXPECT_EQ(summed, wanted.size() - 1) << r.why << ", width " << width; break;
       }
 
-      // The walk, summing where it can and laying out elsewhere, from the
-      // end of the line, as a pane at the end asks for it.
-      const std::string text = "before\n" + line + "\nafter";
-      constexpr std::size_t at = 7;  // where the line starts
-      TTextLines lines;
-      lines.Assign(text.data(), text.size());
-      TWrappedRows wrapped(lines);
-      wrapped.Reset(font, width);
-      wrapped.RowOf(at + line.size());
-      wrapped.Want(at + line.size());
-      std::size_t steps = 0;
-      const std::size_t maxSteps = 4 * (line.size() / PieceBytes + 1);
-      while (wrapped.Refining() && steps++ < maxSteps) wrapped.Refine(std::chrono::steady_clock::now());
-      ASSERT_FALSE(wrapped.Refining()) << r.why << ": the walk took more than " << maxSteps << " steps";
-      std::vector<std::size_t> got;
-      TWrappedRows::TRow row = wrapped.RowOf(at);
-      do got.push_back(wrapped.Start(row) - at);
-      while (wrapped.Next(row) && wrapped.Start(row) < at + line.size() + 1);
-      EXPECT_EQ(got, wanted) << r.why << ", width " << width;
+      // The walk, summing where it can and laying out elsewhere.
+      TWalkedLine walked(line, font, width);
+      ASSERT_TRUE(walked.Walked()) << r.why;
+      EXPECT_EQ(walked.RowStarts(), wanted) << r.why << ", width " << width;
     }
 }
 

@@ -3,6 +3,7 @@
 // layout of the whole line wraps it, and no grapheme cluster is split.
 
 #include "OneLayoutRows.h"
+#include "WalkedLine.h"
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TWrappedRows.h"
 #include "platform/textview/TTextLines.h"
@@ -186,25 +187,14 @@ TEST(WrappedRows, OnceWalkedALineOfManyRunsWrapsExactly) {
   for (const Row& r : rows)
     for (const qreal width : {301.0, 733.0}) {
       const std::string& line = r.line;
-      const std::string text = "before\n" + line + "\nafter";
-      constexpr std::size_t at = 7;  // where the line starts
-      TTextLines lines;
-      lines.Assign(text.data(), text.size());
-      TWrappedRows wrapped(lines);
-      wrapped.Reset(font, width);
-      // First the rows near the end, on guessed run starts, as a view at the end has them.
-      wrapped.RowOf(at + line.size() - 1);
-      wrapped.Want(at + line.size());
-      ASSERT_TRUE(wrapped.Refining()) << r.why;
-      std::size_t steps = 0;
-      const std::size_t maxSteps = 4 * (line.size() / PieceBytes + 1);
-      while (wrapped.Refining() && steps++ < maxSteps) wrapped.Refine(std::chrono::steady_clock::now());
-      ASSERT_FALSE(wrapped.Refining()) << r.why << ": the walk took more than " << maxSteps << " steps";
+      constexpr std::size_t at = TWalkedLine::LineStart;
+      TWalkedLine walked(line, font, width);
+      TWrappedRows& wrapped = walked.Rows;
+      ASSERT_TRUE(walked.RefinedAtFirst) << r.why;
+      ASSERT_FALSE(wrapped.Refining()) << r.why << ": the walk took more than its bound of steps";
 
-      std::vector<std::size_t> starts;
-      TWrappedRows::TRow row = wrapped.RowOf(at);
-      do starts.push_back(wrapped.Start(row) - at);
-      while (wrapped.Next(row) && wrapped.Start(row) < at + line.size() + 1);
+      const std::vector<std::size_t> starts = walked.RowStarts();
+      TWrappedRows::TRow row;
       for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
         const std::size_t next = starts[i + 1];
         ASSERT_EQ(FirstRowEnd(line, starts[i], next - starts[i], font, width), next)
