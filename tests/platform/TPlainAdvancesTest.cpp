@@ -116,15 +116,21 @@ TEST(PlainAdvances, RowsSummedStartWhereOneLayoutOfTheLineStartsThem) {
       for (std::size_t i = 0; i + 1 < whole.size(); ++i)
         ASSERT_EQ(wanted[i], whole[i]) << r.why << ", width " << width << ": row " << i << " of one layout";
 
-      // Summed from each row start: where a sum is given it is the next row's start.
+      // Summed from each row start: where a sum is given it is the next
+      // row's start. A row measures a few characters it meets at most, so
+      // the first rows of a line of many letters are left to layouts; the
+      // second time over the line all are measured.
       TPlainAdvances advances;
       advances.Reset(font);
       std::size_t summed = 0;
-      for (std::size_t i = 0; i + 1 < wanted.size(); ++i) {
-        const auto end = advances.RowEnd(line.data(), wanted[i], line.size(), width);
-        if (!end) continue;
-        ASSERT_EQ(*end, wanted[i + 1]) << r.why << ", width " << width << ": row " << i;
-        ++summed;
+      for (const int pass : {1, 2}) {
+        summed = 0;
+        for (std::size_t i = 0; i + 1 < wanted.size(); ++i) {
+          const auto end = advances.RowEnd(line.data(), wanted[i], line.size(), width);
+          if (!end) continue;
+          ASSERT_EQ(*end, wanted[i + 1]) << r.why << ", width " << width << ": row " << i << ", pass " << pass;
+          ++summed;
+        }
       }
       EXPECT_FALSE(advances.RowEnd(line.data(), wanted.back(), line.size(), width)) << r.why << ": the last row";
       switch (r.summed) {

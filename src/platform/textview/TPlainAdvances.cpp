@@ -42,7 +42,10 @@ void TPlainAdvances::Reset(const QFont& font) {
 std::int16_t TPlainAdvances::SlotOf(char32_t code) {
   if (code >= FSlot.size()) return NotPlain;
   const std::int16_t slot = FSlot[code];
-  return slot != Unmeasured ? slot : (FSlot[code] = Measure(code));
+  if (slot != Unmeasured) return slot;
+  if (FMeasuresLeft == 0) return Unmeasured;
+  --FMeasuresLeft;
+  return FSlot[code] = Measure(code);
 }
 
 // Lays out the character after and before each plain one and itself
@@ -127,6 +130,7 @@ std::optional<std::size_t> TPlainAdvances::RowEnd(const char* data, std::size_t 
   // As QTextLine::setLineWidth takes it into fixed point.
   const auto limit = static_cast<std::int64_t>(width * FixedPerPixel);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  FMeasuresLeft = MaxMeasuresPerRow;
   TShownCharacter character = DecodeShownCharacter(bytes + from, lineEnd - from);
   std::int16_t slot = SlotOf(character.CodePoint);
   std::int64_t used = 0;

@@ -24,7 +24,8 @@
 // the pair that straddles two chunks.
 //
 // Characters are measured the first time a row meets them, a short layout
-// each, and kept until the font changes: a width change keeps them.
+// each, a few a row, and kept until the font changes: a width change keeps
+// them.
 
 #include <QFont>
 
@@ -53,17 +54,23 @@ private:
   static constexpr std::int32_t Joined = 0;
   // Pairs one character may be joined in (ff, fi, fl) before it is not plain.
   static constexpr std::size_t MaxJoinedPartners = 8;
+  // Characters one RowEnd may measure, some tenths of a millisecond: a row
+  // that meets more is left to a layout this time (a long line of a hundred
+  // letters never met would otherwise hold up one event some 10 ms).
+  static constexpr int MaxMeasuresPerRow = 4;
 
   static std::size_t PairOf(std::int16_t first, std::int16_t second) {
     return static_cast<std::size_t>(first) * MaxPlain + static_cast<std::size_t>(second);
   }
 
-  // The slot of code point `code`, measuring it the first time.
+  // The slot of code point `code`, measuring it the first time; Unmeasured
+  // when this row may measure no more.
   std::int16_t SlotOf(char32_t code);
   std::int16_t Measure(char32_t code);
 
   QFont FFont;
   bool FMeasuring = false;  // FFont set
+  int FMeasuresLeft = 0;    // in this RowEnd
   std::array<std::int16_t, 256> FSlot{};  // by code point below 256
   std::vector<char16_t> FPlain;           // the plain characters by slot
   // In QTextLayout's fixed point (1/64 pixel): FAdvance[a * MaxPlain + b]
