@@ -18,7 +18,9 @@
 // wrapped from the line's start, and finding that takes a layout of the whole
 // line before it, which a line of a gigabyte cannot wait for. So a run starts
 // at a guess at once, and at its exact start once a walk over the line's rows
-// (Refine, a slice of work at a time, asked for by Want) has reached it: the
+// (Refine, a slice of work at a time, asked for by Want; rows of plain
+// letters and digits it sums, TPlainAdvances, the rest it lays out) has
+// reached it: the
 // guess is where rows wrapped from a few pieces before the nominal start
 // start one, which is often the exact start already (word wrapping meets the
 // same rows from different starts); where it is not (text without break
