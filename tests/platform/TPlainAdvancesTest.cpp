@@ -117,8 +117,8 @@ TEST(PlainAdvances, RowsSummedStartWhereOneLayoutOfTheLineStartsThem) {
         ASSERT_EQ(wanted[i], whole[i]) << r.why << ", width " << width << ": row " << i << " of one layout";
 
       // Summed from each row start: where a sum is given it is the next
-      // row's start. A row measures a few characters it meets at most, so
-      // the first rows of a line of many letters are left to layouts; the
+      // row's start. A row measures only so many characters it meets, so the
+      // first rows of a line of many letters may be left to layouts; the
       // second time over the line all are measured.
       TPlainAdvances advances;
       advances.Reset(font);

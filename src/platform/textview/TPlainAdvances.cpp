@@ -43,8 +43,10 @@ std::int16_t TPlainAdvances::SlotOf(char32_t code) {
   if (code >= FSlot.size()) return NotPlain;
   const std::int16_t slot = FSlot[code];
   if (slot != Unmeasured) return slot;
-  if (FMeasuresLeft == 0) return Unmeasured;
-  --FMeasuresLeft;
+  // The probe Measure lays out: the character beside each measured one and itself.
+  const std::size_t probeUnits = 2 * FPlain.size() + 2;
+  if (probeUnits > FProbeUnitsLeft) return Unmeasured;
+  FProbeUnitsLeft -= probeUnits;
   return FSlot[code] = Measure(code);
 }
 
@@ -130,7 +132,7 @@ std::optional<std::size_t> TPlainAdvances::RowEnd(const char* data, std::size_t 
   // As QTextLine::setLineWidth takes it into fixed point.
   const auto limit = static_cast<std::int64_t>(width * FixedPerPixel);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  FMeasuresLeft = MaxMeasuresPerRow;
+  FProbeUnitsLeft = MaxProbeUnitsPerRow;
   TShownCharacter character = DecodeShownCharacter(bytes + from, lineEnd - from);
   std::int16_t slot = SlotOf(character.CodePoint);
   std::int64_t used = 0;

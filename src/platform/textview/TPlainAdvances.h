@@ -54,10 +54,13 @@ private:
   static constexpr std::int32_t Joined = 0;
   // Pairs one character may be joined in (ff, fi, fl) before it is not plain.
   static constexpr std::size_t MaxJoinedPartners = 8;
-  // Characters one RowEnd may measure, some tenths of a millisecond: a row
-  // that meets more is left to a layout this time (a long line of a hundred
-  // letters never met would otherwise hold up one event some 10 ms).
-  static constexpr int MaxMeasuresPerRow = 4;
+  // How much one RowEnd may lay out to measure characters it meets: some
+  // 1,000 characters, half a millisecond. A measure lays a character out
+  // beside every one measured before, so the first 26 letters fit in one
+  // row, and a row that meets more is left to a layout this time (a line
+  // of a hundred letters never met would otherwise hold up one event some
+  // 10 ms).
+  static constexpr std::size_t MaxProbeUnitsPerRow = 1024;
 
   static std::size_t PairOf(std::int16_t first, std::int16_t second) {
     return static_cast<std::size_t>(first) * MaxPlain + static_cast<std::size_t>(second);
@@ -70,7 +73,7 @@ private:
 
   QFont FFont;
   bool FMeasuring = false;  // FFont set
-  int FMeasuresLeft = 0;    // in this RowEnd
+  std::size_t FProbeUnitsLeft = 0;  // in this RowEnd
   std::array<std::int16_t, 256> FSlot{};  // by code point below 256
   std::vector<char16_t> FPlain;           // the plain characters by slot
   // In QTextLayout's fixed point (1/64 pixel): FAdvance[a * MaxPlain + b]
