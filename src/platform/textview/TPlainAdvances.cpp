@@ -35,7 +35,7 @@ void TPlainAdvances::Reset(const QFont& font) {
   if (FMeasuring && font == FFont) return;
   FFont = font;
   FMeasuring = true;
-  FSlot.fill(Unmeasured);
+  for (char32_t code = 0; code < FSlot.size(); ++code) FSlot[code] = IsPlainCandidate(code) ? Unmeasured : NotPlain;
   FPlain.clear();
 }
 
@@ -43,10 +43,8 @@ std::int16_t TPlainAdvances::SlotOf(char32_t code) {
   if (code >= FSlot.size()) return NotPlain;
   const std::int16_t slot = FSlot[code];
   if (slot != Unmeasured) return slot;
-  // The probe Measure lays out: the character beside each measured one and itself.
-  const std::size_t probeUnits = 2 * FPlain.size() + 2;
-  if (probeUnits > FProbeUnitsLeft) return Unmeasured;
-  FProbeUnitsLeft -= probeUnits;
+  // The probe Measure lays out first: the character beside each measured one and itself.
+  if (2 * FPlain.size() + 2 > FProbeUnitsLeft) return Unmeasured;
   return FSlot[code] = Measure(code);
 }
 
@@ -56,7 +54,7 @@ std::int16_t TPlainAdvances::SlotOf(char32_t code) {
 // glyph (fi, ff) is left out and laid out again without it, and such a pair
 // is never summed.
 std::int16_t TPlainAdvances::Measure(char32_t code) {
-  if (!IsPlainCandidate(code) || FPlain.size() >= MaxPlain) return NotPlain;
+  if (FPlain.size() >= MaxPlain) return NotPlain;
   const QChar character(static_cast<char16_t>(code));
   if (!QRawFont::fromFont(FFont).supportsCharacter(character)) return NotPlain;
   const auto slot = static_cast<std::int16_t>(FPlain.size());
@@ -69,6 +67,7 @@ std::int16_t TPlainAdvances::Measure(char32_t code) {
       probe += character;
     }
     if (besideItself) probe += character;
+    FProbeUnitsLeft -= std::min(FProbeUnitsLeft, static_cast<std::size_t>(probe.size()));
 
     QTextLayout layout(probe, FFont);
     QTextOption option;

@@ -74,11 +74,12 @@ private:
   QFont FFont;
   bool FMeasuring = false;  // FFont set
   std::size_t FProbeUnitsLeft = 0;  // in this RowEnd
-  std::array<std::int16_t, 256> FSlot{};  // by code point below 256
+  std::array<std::int16_t, 256> FSlot{};  // by code point below 256; NotPlain for all but candidates
   std::vector<char16_t> FPlain;           // the plain characters by slot
-  // In QTextLayout's fixed point (1/64 pixel): FAdvance[a * MaxPlain + b]
-  // is a's advance before b; FAlone[a] its advance at the text's end; FOverhang[a] how far a's ink passes its advance, which QTextLayout
-  // also keeps inside the width.
+  // In QTextLayout's fixed point (1/64 pixel): FAdvance[PairOf(a, b)] is
+  // a's advance before b; FAlone[a] its advance at the text's end;
+  // FOverhang[a] how far a's ink passes its advance, which QTextLayout also
+  // keeps inside the width.
   std::vector<std::int32_t> FAdvance = std::vector<std::int32_t>(MaxPlain * MaxPlain);
   std::array<std::int32_t, MaxPlain> FAlone{};
   std::array<std::int32_t, MaxPlain> FOverhang{};
