@@ -1,5 +1,6 @@
 // Throughput and memory of receiving replies of 1 KiB, 200 MiB and 1 GiB,
-// with and without the reply buffer's advice on fresh pages, against curl
+// with and without the reply buffer's advice on fresh pages (and populating
+// ahead with one helper, against as many as the program chooses), against curl
 // writing the same bytes from the same local server to /dev/null; what the
 // progress the worker hands the window (the exchange record and its
 // coalesced hand-over) costs a 1 GiB receive, against the same client
@@ -125,13 +126,14 @@ double ProcessorSeconds() {
 // worker's is: the record of the post, and a hand-over once per interval
 // (counted here, where the worker would queue it for the window).
 TRun RunOurClient(const std::string& url, std::size_t bodySize, PageAdvice::TAdvice advice, int posts,
-                  bool withProgress = false) {
+                  bool withProgress = false, int populateHelpers = 0) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeFds[0]);
     PageAdvice::SetAdvice(advice);
+    PageAdvice::SetPopulateHelpers(populateHelpers);
     TRun run;
     const long before = ProcessFigures::StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
@@ -206,16 +208,19 @@ void CompareWithCurl(int rounds) {
   struct TVariant {
     const char* Name;
     PageAdvice::TAdvice Advice;
+    int PopulateHelpers;  // 0: as the program chooses, by the processors it may run on
   };
   const TVariant variants[] = {
-      {"none (before)", PageAdvice::TAdvice::None},
-      {"huge pages", PageAdvice::TAdvice::HugePages},
-      {"populate ahead", PageAdvice::TAdvice::PopulateAhead},
-      {"both", PageAdvice::TAdvice::HugePagesAndPopulateAhead},
+      {"none (before)", PageAdvice::TAdvice::None, 0},
+      {"huge pages", PageAdvice::TAdvice::HugePages, 0},
+      {"populate ahead", PageAdvice::TAdvice::PopulateAhead, 0},
+      {"populate, 1 helper", PageAdvice::TAdvice::PopulateAhead, 1},
+      {"both", PageAdvice::TAdvice::HugePagesAndPopulateAhead, 0},
   };
   const PageAdvice::TAdvice shipped = PageAdvice::Advice();
   std::printf("Receiving bodies from 127.0.0.1, %d runs of each way, alternated; ms, median [lowest, highest]\n", rounds);
-  std::printf("ways: the reply buffer's advice on fresh pages; * the one the program uses; curl writes to /dev/null\n");
+  std::printf("ways: the reply buffer's advice on fresh pages; * the one the program uses (populate helpers here: %d);"
+              " curl writes to /dev/null\n", PageAdvice::PopulateHelpers());
   std::printf("%-16s %-16s %26s %10s %10s\n", "body", "way", "ms", "/curl", "peak/body");
   struct TBody {
     const char* Framing;
@@ -229,7 +234,8 @@ void CompareWithCurl(int rounds) {
     bool ok = true;
     for (int round = 0; round < rounds; ++round) {
       for (std::size_t way = 0; way < std::size(variants); ++way) {
-        const TRun run = RunOurClient(url, body.Size, variants[way].Advice, small ? SmallPostsPerRun : 1);
+        const TRun run =
+            RunOurClient(url, body.Size, variants[way].Advice, small ? SmallPostsPerRun : 1, false, variants[way].PopulateHelpers);
         ok = ok && run.Ok;
         times[way].push_back(run.Seconds);
         peaks[way] = std::max(peaks[way], run.PeakGrowthMiB);
@@ -246,7 +252,8 @@ void CompareWithCurl(int rounds) {
     const double scale = small ? 1e6 : 1000;  // a 1 KiB post in microseconds
     for (std::size_t way = 0; way < std::size(variants); ++way) {
       const TSpread t = SpreadOf(times[way]);
-      std::printf("%-16s %-15s%s %26s", name, variants[way].Name, variants[way].Advice == shipped ? "*" : " ",
+      const bool isShipped = variants[way].Advice == shipped && variants[way].PopulateHelpers == 0;
+      std::printf("%-16s %-19s%s %22s", name, variants[way].Name, isShipped ? "*" : " ",
                   (Shown(t, scale) + (small ? " us" : "")).c_str());
       if (!small) std::printf(" %10.2f %10.3f", t.Median / c.Median, peaks[way] / bodyMiB);
       std::printf("%s\n", ok ? "" : "  (reply check FAILED)");

@@ -19,9 +19,12 @@ void TBoundedSink::Commit(std::size_t count) {
   FInner.Commit(count);
 }
 
+void TBoundedSink::Expect(std::size_t count) { FInner.Expect(std::min(count, FLimit - FKept)); }
+
 TStreamSink::TStreamSink(TMemoryStream& stream) : FStream(stream), FStart(stream.Position()) {}
 TSinkRoom TStreamSink::Reserve(std::size_t wanted) { return {FStream.Reserve(wanted), wanted}; }
 void TStreamSink::Commit(std::size_t count) { FStream.Commit(count); }
+void TStreamSink::Expect(std::size_t count) { FStream.Expect(count); }
 void TStreamSink::Release() {
   FStream.SetSize(FStart);  // at 0 this frees the block
   FStream.SetPosition(FStart);

@@ -26,6 +26,9 @@ public:
   virtual void Commit(std::size_t count) = 0;
   // Let the memory go: the body is refused.
   virtual void Release() {}
+  // The framing announces `count` bytes (a Content-Length): advice that a
+  // sink may use to prepare, never a promise, and never memory on trust.
+  virtual void Expect(std::size_t count) { (void)count; }
 };
 
 // The limit in front of another sink. It never reserves more room than the
@@ -39,6 +42,8 @@ public:
   TBoundedSink(TBodySink& inner, std::size_t limit) : FInner(inner), FLimit(limit) {}
   TSinkRoom Reserve(std::size_t wanted) override;
   void Commit(std::size_t count) override;
+  // Passed on within the limit.
+  void Expect(std::size_t count) override;
 
 private:
   TBodySink& FInner;
@@ -49,13 +54,15 @@ private:
 
 // Into the reply buffer, from its position. Released, the buffer is cut back
 // to where this sink began, and (when that is 0, as the worker's always is)
-// its memory given back.
+// its memory given back. An announced length is handed to the buffer
+// (TMemoryStream::Expect), which sets the room aside at once.
 class TStreamSink final : public TBodySink {
 public:
   explicit TStreamSink(TMemoryStream& stream);
   TSinkRoom Reserve(std::size_t wanted) override;
   void Commit(std::size_t count) override;
   void Release() override;
+  void Expect(std::size_t count) override;
 
 private:
   TMemoryStream& FStream;

@@ -26,7 +26,9 @@ inline constexpr std::size_t MaxRedirectBodyBytes = 1 << 20;
 inline constexpr int MaxInterimReplies = 10;
 // How much room a body read asks of its sink at a time. A Content-Length or a
 // chunk size is never trusted for an allocation beyond this: memory grows
-// only as bytes arrive.
+// only as bytes arrive. (The reply buffer may set address space aside for a
+// large Content-Length, TMemoryStream::Expect; its pages still come with
+// the bytes, within a bounded lead.)
 inline constexpr std::size_t BodyReadPiece = 1 << 20;
 // The most of one reply body the client holds in memory (the reply buffer,
 // or an error reply's text). A server that never ends its body, read until

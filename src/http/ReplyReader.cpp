@@ -175,6 +175,7 @@ void TReplyReader::ReadBody(const TReplyHeader& header, TBodySink& sink, std::si
       ReadChunked(bounded);
       break;
     case TBodyFraming::TKind::Length:
+      bounded.Expect(framing.Length);
       ReadBytes(framing.Length, bounded);  // a close before the end keeps what came
       break;
     case TBodyFraming::TKind::UntilClose:

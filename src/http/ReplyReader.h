@@ -5,7 +5,7 @@
 // Nothing is decoded. It pulls: every byte comes from one Receive of its
 // source, so a socket, a deadline or a script in memory feed it alike.
 // Memory grows only with bytes that actually arrive, whatever the reply
-// announces.
+// announces; a Content-Length reaches the sink as advice (TBodySink::Expect).
 
 #include <cstddef>
 #include <cstdint>

@@ -22,6 +22,7 @@ public:
     FObserver.BodyProgress(FReceived, FAnnounced);
   }
   void Release() override { FInner.Release(); }
+  void Expect(std::size_t count) override { FInner.Expect(count); }
   std::uint64_t Received() const { return FReceived; }
 
 private:

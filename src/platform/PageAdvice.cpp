@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -14,14 +15,29 @@ namespace PageAdvice {
 
 namespace {
 
-// How far ahead of the writer the helper faults pages in: a share of what
-// is written, within bounds: what it faults in past the end of a body of a
-// few megabytes or more stays within a thirty-second of it.
+// How far ahead of the writer the helper faults pages in, when the end is
+// not known: a share of what is written, within bounds: what it faults in
+// past the end of a body of a few megabytes or more stays within a
+// thirty-second of it.
 constexpr std::size_t LeadShare = 32;
 constexpr std::size_t MinLeadBytes = std::size_t{256} << 10;
 constexpr std::size_t MaxLeadBytes = std::size_t{32} << 20;
+// When the end is expected: from the first byte on, a lead of its own that
+// a quarter of what came may stretch. A body that ends as announced costs
+// no page past its end; one announced but not sent costs at most the lead
+// (a quarter more than came, or the minimum), until the block is shared.
+constexpr std::size_t ExpectedLeadShare = 4;
+constexpr std::size_t MinExpectedLeadBytes = std::size_t{8} << 20;
+constexpr std::size_t MaxExpectedLeadBytes = std::size_t{64} << 20;
+// A helper level with the writer (at the first byte) or overtaken by it goes
+// on this far past the writer: the pages just past it the writer faults in
+// itself sooner than the helper could.
+constexpr std::size_t PastWriterBytes = std::size_t{1} << 20;
 // One populate call: short enough that a growth waits little for it.
 constexpr std::size_t StepBytes = std::size_t{2} << 20;
+// Helpers per block, and from how many processors a block gets the most.
+constexpr int MostHelpers = 2;
+constexpr int MostHelpersFromProcessors = 4;
 // The unit of a collapse: a huge page of x86-64 and of 4 KiB-page arm64.
 constexpr std::uintptr_t HugePageBytes = std::uintptr_t{2} << 20;
 // How long a collapse waits before it starts: the hand-over of a reply and
@@ -44,6 +60,27 @@ std::atomic<bool> HugePagesRefused{false};
 std::atomic<bool> PopulateRefused{false};
 std::atomic<bool> CollapseRefused{false};
 
+int KernelPopulate(void* from, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  return ::madvise(from, bytes, MADV_POPULATE_WRITE) == 0 ? 0 : errno;
+#else
+  (void)from;
+  (void)bytes;
+  return EINVAL;
+#endif
+}
+
+std::atomic<TPopulateCall> PopulateCall{KernelPopulate};
+std::atomic<int> HelpersSet{0};  // 0: by the processors
+
+int ProcessorsForThisProcess() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 bool HasHugePages(TAdvice advice) {
   return advice == TAdvice::HugePages || advice == TAdvice::HugePagesAndPopulateAhead;
 }
@@ -63,13 +100,23 @@ TAdvice Advice() { return CurrentAdvice.load(std::memory_order_relaxed); }
 void SetAdvice(TAdvice advice) { CurrentAdvice.store(advice, std::memory_order_relaxed); }
 
 bool WantsPopulateAhead() {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   const TAdvice advice = Advice();
   return (advice == TAdvice::PopulateAhead || advice == TAdvice::HugePagesAndPopulateAhead) &&
          !PopulateRefused.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
+}
+
+int PopulateHelpers() {
+  const int set = HelpersSet.load(std::memory_order_relaxed);
+  if (set > 0) return set;
+  static const int byProcessors = ProcessorsForThisProcess() >= MostHelpersFromProcessors ? MostHelpers : 1;
+  return byProcessors;
+}
+
+void SetPopulateHelpers(int count) { HelpersSet.store(std::clamp(count, 0, MostHelpers), std::memory_order_relaxed); }
+
+void SetPopulateCall(TPopulateCall call) {
+  PopulateCall.store(call ? call : KernelPopulate);
+  PopulateRefused.store(false);
 }
 
 bool WantsCollapse() {
@@ -95,15 +142,28 @@ void AdviseHugePages(void* block, std::size_t bytes) {
 #endif
 }
 
-TPopulateAhead::TPopulateAhead() : FThread([this] { Run(); }) {}
+TPopulateAhead::TPopulateAhead() {
+  const int helpers = PopulateHelpers();
+  FThreads.reserve(static_cast<std::size_t>(helpers));
+  for (int i = 0; i < helpers; ++i) FThreads.emplace_back([this] { Run(); });
+}
 
 TPopulateAhead::~TPopulateAhead() {
   {
     const std::lock_guard hold(FLock);
     FStop = true;
   }
-  FWake.notify_one();
-  FThread.join();
+  FWake.notify_all();
+  for (std::thread& helper : FThreads) helper.join();
+}
+
+std::unique_lock<std::mutex> TPopulateAhead::Hold() {
+  std::unique_lock hold(FLock);
+  FOwnerWaiting = true;
+  FCallsDone.wait(hold, [this] { return FCalling == 0; });
+  FOwnerWaiting = false;
+  FWake.notify_all();  // helpers that stood back go on once the owner lets go
+  return hold;
 }
 
 void TPopulateAhead::SetBlock(char* block, std::size_t capacity) {
@@ -112,42 +172,64 @@ void TPopulateAhead::SetBlock(char* block, std::size_t capacity) {
   FPopulated = std::min(FPopulated, capacity);
 }
 
+void TPopulateAhead::ExpectEnd(std::size_t end) {
+  FExpectedEnd = end;
+  FWake.notify_all();
+}
+
 void TPopulateAhead::WrittenTo(std::size_t position) {
   FWritten.store(position);
-  // Paired with the helper's store of FIdle before it reads FWritten: one of
+  // Paired with a helper's count in FIdle before it reads FWritten: one of
   // the two sees the other's store, so no wake-up is lost.
-  if (FIdle.load()) {
+  if (FIdle.load() > 0) {
     const std::lock_guard hold(FLock);
-    FWake.notify_one();
+    FWake.notify_all();
   }
 }
 
+std::size_t TPopulateAhead::Target(std::size_t written) const {
+  if (FExpectedEnd > written) {
+    const std::size_t lead = std::clamp(written / ExpectedLeadShare, MinExpectedLeadBytes, MaxExpectedLeadBytes);
+    return std::min({FCapacity, FExpectedEnd, written + lead});
+  }
+  return std::min(FCapacity, written + std::clamp(written / LeadShare, MinLeadBytes, MaxLeadBytes));
+}
+
 void TPopulateAhead::Run() {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   std::unique_lock hold(FLock);
   const std::uintptr_t page = PageBytes();
   while (!FStop) {
     const std::size_t written = FWritten.load();
-    const std::size_t lead = std::clamp(written / LeadShare, MinLeadBytes, MaxLeadBytes);
-    const std::size_t target = std::min(FCapacity, written + lead);
-    // Pages the writer has reached it has faulted in itself.
-    FPopulated = std::max(FPopulated, written);
-    if (FBlock == nullptr || FPopulated + page > target) {
-      FIdle.store(true);
+    const std::size_t target = Target(written);
+    // Pages the writer has reached it faults in itself, and so the pages
+    // just past it, from the first byte on.
+    if (FPopulated <= written) FPopulated = std::min(target, written + PastWriterBytes);
+    if (FBlock == nullptr || FOwnerWaiting || FPopulated + page > target) {
+      FIdle.fetch_add(1);
       if (FWritten.load() == written && !FStop) FWake.wait(hold);
-      FIdle.store(false);
+      FIdle.fetch_sub(1);
       continue;
     }
+    // The stretch is this helper's from here on; the next helper takes the
+    // one after it.
     const auto base = reinterpret_cast<std::uintptr_t>(FBlock);
     const std::uintptr_t from = (base + FPopulated + page - 1) / page * page;
     const std::uintptr_t to = (base + std::min(target, FPopulated + StepBytes)) / page * page;
-    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
-      PopulateRefused.store(true, std::memory_order_relaxed);
-      return;
-    }
     FPopulated = std::max<std::size_t>(FPopulated + page, to - base);
+    if (to <= from) continue;
+    ++FCalling;
+    hold.unlock();
+    const int result = PopulateCall.load()(reinterpret_cast<void*>(from), to - from);
+    hold.lock();
+    if (--FCalling == 0) FCallsDone.notify_all();
+    // EINVAL: a kernel without the advice, which is then not asked again.
+    // Anything else (no memory to be had now, a signal) only skips a stretch.
+    if (result == EINVAL) {
+      PopulateRefused.store(true, std::memory_order_relaxed);
+      FStop = true;  // for every helper of the block
+      FWake.notify_all();
+    }
   }
-#endif
 }
 
 TCollapseToHugePages::TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes) {

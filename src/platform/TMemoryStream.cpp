@@ -37,6 +37,7 @@ TSharedBytes TMemoryStream::Share() {
   if (FSize == 0) return {};
   StopPopulating();  // the block is read-only from now on
   if (!FShared) {
+    TrimToSize();
     FShared = std::shared_ptr<const void>(static_cast<const void*>(FMemory),
                                           [](const void* block) { std::free(const_cast<void*>(block)); });
   }
@@ -57,6 +58,10 @@ void TMemoryStream::Grow(std::size_t needed) {
   while (capacity < needed) {
     capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
   }
+  Reallocate(capacity);
+}
+
+void TMemoryStream::Reallocate(std::size_t capacity) {
   if (!FPopulate && capacity >= PageAdvice::AdviseFromBytes && PageAdvice::WantsPopulateAhead())
     FPopulate = std::make_unique<PageAdvice::TPopulateAhead>();
   // The helper stays out of the block while realloc may move it.
@@ -69,6 +74,29 @@ void TMemoryStream::Grow(std::size_t needed) {
   // Asked again at each growth: the grown part may lie in a new mapping.
   PageAdvice::AdviseHugePages(FMemory, FCapacity);
   if (FPopulate) FPopulate->SetBlock(FMemory, FCapacity);
+}
+
+void TMemoryStream::Expect(std::size_t count) {
+  if (count < PageAdvice::AdviseFromBytes || count > SIZE_MAX - FPosition) return;
+  const std::size_t end = FPosition + count;
+  try {
+    Unshare(end);
+    if (end > FCapacity) Reallocate(end);
+  } catch (const std::bad_alloc&) {
+    return;  // the stream grows as bytes come instead
+  }
+  if (FPopulate) {
+    const auto hold = FPopulate->Hold();
+    FPopulate->ExpectEnd(end);
+  }
+}
+
+void TMemoryStream::TrimToSize() {
+  if (FCapacity <= FSize || FSize == 0) return;
+  void* memory = std::realloc(FMemory, FSize);
+  if (!memory) return;  // a shrink that fails keeps the larger block
+  FMemory = static_cast<char*>(memory);
+  FCapacity = FSize;
 }
 
 void TMemoryStream::Write(const void* data, std::size_t count) {

@@ -4,11 +4,12 @@
 // one delivery. Large bodies grow it by realloc, which for big blocks remaps
 // pages instead of copying them, so a body is held once, not twice.
 //
-// Share() hands the block itself to holders that outlive the stream's use of
-// it (a picture decoded from the reply), so a large reply is not copied on
-// its way to them. The block is then read-only for everyone: the stream's
-// next change (a write, a new size, Clear) lets go of it and works on a
-// block of its own, leaving the holders' bytes as they were.
+// Share() hands the block itself, cut to its size, to holders that outlive
+// the stream's use of it (a picture decoded from the reply), so a large
+// reply is not copied on its way to them. The block is then read-only for
+// everyone: the stream's next change (a write, a new size, Clear) lets go of
+// it and works on a block of its own, leaving the holders' bytes as they
+// were.
 //
 // A block that grows large is advised to the kernel as one about to be
 // filled (PageAdvice.h): receiving a large body then waits on fewer page
@@ -37,6 +38,8 @@ public:
   void SetPosition(std::int64_t position);
 
   const char* Memory() const { return FMemory; }
+  // Bytes the block has room for before it must grow.
+  std::size_t Capacity() const { return FCapacity; }
 
   // Writes at the position and moves it on, growing the stream as needed.
   void Write(const void* data, std::size_t count);
@@ -58,8 +61,23 @@ public:
   char* Reserve(std::size_t count);
   void Commit(std::size_t count);
 
+  // The writer expects `count` more bytes after the position (a body's
+  // announced length). For a large count the room is set aside at once, as
+  // address space: the block is not moved while they come, and its pages
+  // are populated ahead from the first byte on (PageAdvice.h), within a
+  // bounded lead of what was written, so an announcement that is not kept
+  // costs little memory. Only advice: more bytes grow the stream as usual,
+  // fewer leave the rest unused (given back when the block is shared), and
+  // room that cannot be had now is not an error.
+  void Expect(std::size_t count);
+
 private:
   void Grow(std::size_t needed);
+  // Moves the contents to a block of `capacity` bytes; throws std::bad_alloc.
+  void Reallocate(std::size_t capacity);
+  // Gives back the room past the size: address space set aside, pages
+  // populated ahead of bytes that never came.
+  void TrimToSize();
   // Before any change: a shared block is left to its holders and the stream
   // goes on with a copy, with room for at least `capacity` bytes.
   void Unshare(std::size_t capacity);

@@ -85,15 +85,30 @@ TEST(BodyLimit, FailsOnTheFirstBytePastItInEveryFraming) {
 }
 
 TEST(BodyLimit, ARefusedBodyGivesTheReplyBufferBack) {
-  const std::string bytes = "HTTP/1.0 200 OK\r\n\r\n" + std::string(ReceivedLimit + 1, 'b');
-  TMemoryByteSource source(bytes);
-  TReplyReader reader(source);
-  const TReplyHeader header = reader.ReadHeader();
-  TMemoryStream stream;  // empty, as the worker always passes it
-  TStreamSink sink(stream);
-  EXPECT_THROW(reader.ReadBody(header, sink, ReceivedLimit), EIdReplyBodyTooLarge);
-  EXPECT_EQ(stream.Size(), 0);
-  EXPECT_EQ(stream.Memory(), nullptr) << "the block is freed, not only emptied";
+  // Large enough that the buffer sets room aside for the announced part
+  // and populates it ahead on a helper thread.
+  constexpr std::size_t AnnouncedLimit = 12 << 20;
+  const struct {
+    const char* Why;
+    std::string Head;
+    std::size_t Limit;
+  } rows[] = {
+      {"until the close: the buffer grew with the bytes", "HTTP/1.0 200 OK\r\n\r\n", ReceivedLimit},
+      {"a Content-Length past the limit: the room set aside for it and its populated pages go too",
+       "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(2 * AnnouncedLimit) + "\r\n\r\n", AnnouncedLimit},
+  };
+  for (const auto& r : rows) {
+    const std::string bytes = r.Head + std::string(r.Limit + 1, 'b');
+    TMemoryByteSource source(bytes);
+    TReplyReader reader(source);
+    const TReplyHeader header = reader.ReadHeader();
+    TMemoryStream stream;  // empty, as the worker always passes it
+    TStreamSink sink(stream);
+    EXPECT_THROW(reader.ReadBody(header, sink, r.Limit), EIdReplyBodyTooLarge) << r.Why;
+    EXPECT_EQ(stream.Size(), 0) << r.Why;
+    EXPECT_EQ(stream.Memory(), nullptr) << r.Why << ": the block is freed, not only emptied";
+    EXPECT_EQ(stream.Capacity(), 0u) << r.Why;
+  }
 }
 
 TEST(BodyLimit, TheMessageNamesTheLimit) {

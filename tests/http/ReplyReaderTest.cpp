@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "http/HttpErrors.h"
+#include "platform/TMemoryStream.h"
 
 namespace {
 
@@ -112,6 +118,84 @@ TEST(ReadBody, FramingTable) {
     } catch (const Exception& e) {
       ADD_FAILURE() << c.Why << ": raised " << e.Message();
     }
+  }
+}
+
+
+// Keeps nothing; records what the framing announced to it.
+class TAnnouncementSink final : public TBodySink {
+public:
+  TSinkRoom Reserve(std::size_t wanted) override {
+    FScratch.resize(std::max<std::size_t>(1, wanted));
+    return {FScratch.data(), FScratch.size()};
+  }
+  void Commit(std::size_t) override {}
+  void Expect(std::size_t count) override { Announced.push_back(count); }
+  std::vector<std::size_t> Announced;
+
+private:
+  std::vector<char> FScratch;
+};
+
+// Only a Content-Length is announced to the sink, and within the limit: the
+// other framings tell nothing of the size ahead.
+TEST(ReadBody, AnnouncesAContentLengthWithinTheLimit) {
+  constexpr std::size_t Limit = 1000;
+  const struct {
+    const char* Why;
+    std::string Header;
+    std::string Rest;
+    std::vector<std::size_t> Announced;
+  } cases[] = {
+      {"a Content-Length is announced as it stands", "Content-Length: 3", "abc", {3}},
+      {"one past the limit is announced as the limit", "Content-Length: 5000", "abc", {Limit}},
+      {"Content-Length 0 has no body to announce", "Content-Length: 0", "", {}},
+      {"until the close: nothing known ahead", "", "abc", {}},
+      {"chunked: no chunk size is announced", "Transfer-Encoding: chunked\r\nContent-Length: 3", "3\r\nabc\r\n0\r\n\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = "HTTP/1.1 200 OK\r\n" + (c.Header.empty() ? "" : c.Header + "\r\n") + "\r\n" + c.Rest;
+    TMemoryByteSource source(bytes);
+    TReplyReader reader(source);
+    const TReplyHeader header = reader.ReadHeader();
+    TAnnouncementSink sink;
+    reader.ReadBody(header, sink, Limit);
+    EXPECT_EQ(sink.Announced, c.Announced) << c.Why;
+  }
+}
+
+// A large Content-Length into the reply buffer, with the body as announced,
+// cut short by the close, or followed by more bytes than it said: the buffer
+// holds exactly what the framing gives, and the room set aside for the
+// announcement does not outlast the share.
+TEST(ReadBody, ALargeAnnouncedBodyIntoTheReplyBuffer) {
+  const std::size_t announced = 20 << 20;  // well past where the buffer sets room aside
+  const struct {
+    const char* Why;
+    std::size_t Sent;
+    std::size_t Kept;
+  } cases[] = {
+      {"as announced", announced, announced},
+      {"cut short by the close: what came", announced / 2 + 1, announced / 2 + 1},
+      {"more than announced: the announced length only", announced + 4096, announced},
+  };
+  std::string body(announced + 4096, '\0');
+  for (std::size_t at = 0; at < body.size(); ++at) body[at] = static_cast<char>('a' + at % 23);
+  for (const auto& c : cases) {
+    const std::string bytes =
+        "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(announced) + "\r\n\r\n" + body.substr(0, c.Sent);
+    TMemoryByteSource source(bytes);
+    TReplyReader reader(source);
+    const TReplyHeader header = reader.ReadHeader();
+    TMemoryStream stream;
+    TStreamSink sink(stream);
+    reader.ReadBody(header, sink);
+    const TSharedBytes kept = stream.Share();
+    ASSERT_EQ(kept.Size(), c.Kept) << c.Why;
+    EXPECT_EQ(stream.Capacity(), c.Kept) << c.Why;
+    EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(kept.Data()), kept.Size()) ==
+                std::string_view(body).substr(0, c.Kept))
+        << c.Why;
   }
 }
 

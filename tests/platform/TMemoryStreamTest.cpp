@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,7 +68,8 @@ TEST(TMemoryStream, ReserveAndCommitReceiveInPlace) {
 }
 
 // A large body received in place under each advice on fresh pages: the
-// helper that faults pages in ahead of the writer runs through every growth
+// helpers that fault pages in ahead of the writer (one, or two taking
+// turns) run through every growth
 // (realloc may move the block under it), a rewrite of bytes already written
 // and the share at the end, and no byte differs from what was written.
 TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnPageAdvice) {
@@ -81,26 +88,172 @@ TEST(TMemoryStream, ALargeBodyComesThroughUnderEveryAdviceOnPageAdvice) {
   constexpr std::size_t Pieces = 3 * PageAdvice::AdviseFromBytes / Piece + 5;  // past several growths
   const auto byteAt = [](std::size_t at) { return static_cast<char>(at * 7 + at / 4096); };
   for (const Row& r : rows) {
-    PageAdvice::SetAdvice(r.advice);
-    TMemoryStream stream;
-    for (std::size_t piece = 0; piece < Pieces; ++piece) {
-      char* room = stream.Reserve(Piece);
-      for (std::size_t i = 0; i < Piece; ++i) room[i] = byteAt(piece * Piece + i);
-      stream.Commit(Piece);
+    for (const int helpers : {1, 2}) {  // two: a growth waits for both helpers' stretches
+      SCOPED_TRACE(std::to_string(helpers) + " populate helpers");
+      PageAdvice::SetAdvice(r.advice);
+      PageAdvice::SetPopulateHelpers(helpers);
+      TMemoryStream stream;
+      for (std::size_t piece = 0; piece < Pieces; ++piece) {
+        char* room = stream.Reserve(Piece);
+        for (std::size_t i = 0; i < Piece; ++i) room[i] = byteAt(piece * Piece + i);
+        stream.Commit(Piece);
+      }
+      stream.SetPosition(5);
+      stream.Write("again", 5);  // over bytes written before
+      stream.SetPosition(Pieces * Piece);
+      const TSharedBytes shared = stream.Share();
+      ASSERT_EQ(shared.Size(), Pieces * Piece) << r.why;
+      std::size_t wrong = 0;
+      for (std::size_t at = 0; at < shared.Size(); ++at)
+        wrong += reinterpret_cast<const char*>(shared.Data())[at] != (at >= 5 && at < 10 ? "again"[at - 5] : byteAt(at));
+      EXPECT_EQ(wrong, 0u) << r.why;
+      stream.Clear();
+      EXPECT_EQ(stream.Memory(), nullptr) << r.why;
     }
-    stream.SetPosition(5);
-    stream.Write("again", 5);  // over bytes written before
-    stream.SetPosition(Pieces * Piece);
-    const TSharedBytes shared = stream.Share();
-    ASSERT_EQ(shared.Size(), Pieces * Piece) << r.why;
-    std::size_t wrong = 0;
-    for (std::size_t at = 0; at < shared.Size(); ++at)
-      wrong += reinterpret_cast<const char*>(shared.Data())[at] != (at >= 5 && at < 10 ? "again"[at - 5] : byteAt(at));
-    EXPECT_EQ(wrong, 0u) << r.why;
-    stream.Clear();
-    EXPECT_EQ(stream.Memory(), nullptr) << r.why;
   }
+  PageAdvice::SetPopulateHelpers(0);
   PageAdvice::SetAdvice(shipped);
+}
+
+char ExpectedBodyByte(std::size_t at) { return static_cast<char>(at * 11 + at / 4096); }
+
+// Writes bytes [from, to) of the pattern in pieces received in place, and
+// counts the pieces that found the block somewhere else than at the start.
+std::size_t WriteExpectedBody(TMemoryStream& stream, std::size_t from, std::size_t to) {
+  constexpr std::size_t Piece = 1 << 20;
+  const char* const start = stream.Memory();
+  std::size_t moves = 0;
+  for (std::size_t at = from; at < to;) {
+    const std::size_t n = std::min(Piece, to - at);
+    char* room = stream.Reserve(n);
+    for (std::size_t i = 0; i < n; ++i) room[i] = ExpectedBodyByte(at + i);
+    stream.Commit(n);
+    moves += stream.Memory() != start;
+    at += n;
+  }
+  return moves;
+}
+
+// A body whose length the writer announces: a large one gets its room at
+// once (the block stays where it is while the bytes come), a body that ends
+// short gives the rest back when it is shared, one that goes on past the
+// announcement still grows, and a small one keeps the plain path.
+TEST(TMemoryStream, AnExpectedBodyHasItsRoomSetAsideAtOnce) {
+  struct Row {
+    std::size_t Expected;
+    std::size_t Written;
+    const char* Why;
+  };
+  const std::size_t body = 2 * PageAdvice::AdviseFromBytes + 12345;  // an end inside a page
+  const Row rows[] = {
+      {body, body, "as announced: one block from the first byte to the last"},
+      {body, body / 3, "cut short: the room past what came goes back at the share"},
+      {body, body + 3 * (1 << 20) + 7, "longer than announced: the stream grows on past it"},
+      {1024, 1024, "a small reply: no room set aside, no helper"},
+  };
+  for (const Row& r : rows) {
+    TMemoryStream stream;
+    stream.Write("pre", 3);  // the announcement counts from the position
+    stream.Expect(r.Expected);
+    const bool large = r.Expected >= PageAdvice::AdviseFromBytes;
+    EXPECT_EQ(stream.Capacity(), large ? 3 + r.Expected : 4096u) << r.Why;
+    const std::size_t moves = WriteExpectedBody(stream, 3, 3 + r.Written);
+    if (large && r.Written <= r.Expected) {
+      EXPECT_EQ(moves, 0u) << r.Why;
+    }
+    const TSharedBytes shared = stream.Share();
+    ASSERT_EQ(shared.Size(), 3 + r.Written) << r.Why;
+    EXPECT_EQ(stream.Capacity(), 3 + r.Written) << r.Why << ": cut to its size when shared";
+    const char* bytes = reinterpret_cast<const char*>(shared.Data());
+    std::size_t wrong = std::string(bytes, 3) != "pre";
+    for (std::size_t at = 3; at < shared.Size(); ++at) wrong += bytes[at] != ExpectedBodyByte(at);
+    EXPECT_EQ(wrong, 0u) << r.Why;
+  }
+}
+
+// Stands in for the kernel's populate call: records what it is asked for
+// and answers as a row says.
+struct TPopulateSeam {
+  std::mutex Lock;
+  std::condition_variable Called;
+  int Answer = 0;  // guarded by Lock, as are the ranges
+  std::vector<std::pair<std::uintptr_t, std::size_t>> Ranges;
+
+  static int Call(void* from, std::size_t bytes);
+  std::size_t Calls() {
+    const std::lock_guard hold(Lock);
+    return Ranges.size();
+  }
+};
+TPopulateSeam PopulateSeam;
+
+int TPopulateSeam::Call(void* from, std::size_t bytes) {
+  const std::lock_guard hold(PopulateSeam.Lock);
+  PopulateSeam.Ranges.emplace_back(reinterpret_cast<std::uintptr_t>(from), bytes);
+  PopulateSeam.Called.notify_all();
+  return PopulateSeam.Answer;
+}
+
+// The helpers of a block whose end is expected start before the first byte
+// and never populate past that end; a kernel that refuses the advice
+// (EINVAL, as before Linux 5.14) is asked at most once by each helper, and
+// then the writer goes on alone, for this block and every later one, with
+// every byte in its place.
+TEST(PageAdvice, PopulatingAheadOfAnExpectedEndOrRefused) {
+  struct Row {
+    int Answer;
+    int Helpers;
+    const char* Why;
+  };
+  const Row rows[] = {
+      {0, 1, "the kernel populates, for one helper"},
+      {0, 2, "the kernel populates, for two helpers taking turns"},
+      {EINVAL, 1, "the kernel refuses the advice"},
+      {EINVAL, 2, "the kernel refuses the advice, asked by two helpers at once"},
+  };
+  const PageAdvice::TAdvice shipped = PageAdvice::Advice();
+  PageAdvice::SetAdvice(PageAdvice::TAdvice::PopulateAhead);
+  const std::size_t expected = 3 * PageAdvice::AdviseFromBytes + 999;
+  for (const Row& r : rows) {
+    {
+      const std::lock_guard hold(PopulateSeam.Lock);
+      PopulateSeam.Answer = r.Answer;
+      PopulateSeam.Ranges.clear();
+    }
+    PageAdvice::SetPopulateCall(&TPopulateSeam::Call);
+    PageAdvice::SetPopulateHelpers(r.Helpers);
+    for (int block = 0; block < 2; ++block) {
+      TMemoryStream stream;
+      stream.Expect(expected);
+      const auto start = reinterpret_cast<std::uintptr_t>(stream.Memory());
+      if (block == 0) {
+        // Before any byte is written the helper asks for the first stretch.
+        std::unique_lock hold(PopulateSeam.Lock);
+        EXPECT_TRUE(PopulateSeam.Called.wait_for(hold, std::chrono::seconds(10), [] { return !PopulateSeam.Ranges.empty(); }))
+            << r.Why;
+      }
+      WriteExpectedBody(stream, 0, expected);
+      const TSharedBytes shared = stream.Share();  // ends the helper
+      std::size_t wrong = 0;
+      for (std::size_t at = 0; at < expected; ++at) wrong += reinterpret_cast<const char*>(shared.Data())[at] != ExpectedBodyByte(at);
+      EXPECT_EQ(wrong, 0u) << r.Why;
+      if (block == 0) {
+        const std::lock_guard hold(PopulateSeam.Lock);
+        for (const auto& [from, bytes] : PopulateSeam.Ranges)
+          EXPECT_TRUE(from >= start && from + bytes <= start + expected) << r.Why << ": asked past the expected end";
+      }
+    }
+    EXPECT_EQ(PageAdvice::WantsPopulateAhead(), r.Answer == 0) << r.Why;
+    if (r.Answer == EINVAL) {
+      // Each helper may have had a stretch under way when the first refusal came.
+      EXPECT_GE(PopulateSeam.Calls(), 1u) << r.Why;
+      EXPECT_LE(PopulateSeam.Calls(), static_cast<std::size_t>(r.Helpers)) << r.Why << ": never asked again";
+    }
+  }
+  PageAdvice::SetPopulateHelpers(0);
+  PageAdvice::SetPopulateCall(nullptr);
+  PageAdvice::SetAdvice(shipped);
+  EXPECT_TRUE(PageAdvice::WantsPopulateAhead()) << "the kernel's call again, its refusal forgotten";
 }
 
 // A block collapsed into huge pages while it is read: its bytes stay as
