@@ -44,7 +44,9 @@ for name in "${wanted[@]}"; do
     hand_over)
       # Needs some 3 GiB of memory for the 1 GiB replies.
       QT_QPA_PLATFORM=offscreen build-bench/bench/app/hand_over_bench ;;
-    long_line_rows) QT_QPA_PLATFORM=offscreen build-bench/bench/app/long_line_rows_bench ;;
+    long_line_rows)
+      # Needs some 2 GiB of memory for the 1 GiB file.
+      QT_QPA_PLATFORM=offscreen build-bench/bench/app/long_line_rows_bench ;;
     long_input) build-bench/bench/app/long_input_bench ;;
     close) QT_QPA_PLATFORM=offscreen build-bench/bench/app/close_bench ;;
     find_save)

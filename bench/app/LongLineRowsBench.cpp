@@ -2,15 +2,24 @@
 // - walk: how long the walk that makes a line's rows exact takes to reach
 //   the end of a 4 MiB and a 16 MiB token, run back to back as the pane runs
 //   it between events (TWrappedRows::Want and Refine at the pane's width);
+// - file: the same walk over every line of a 1 GiB file of 16 MiB tokens
+//   between LFs, one line after the other, as the pane walks a line when
+//   the user goes to its end (it walks only the lines asked for), until
+//   every row of the file is exact; and the longest single Refine call of
+//   that walk with a slice of 1 ms, as the pane gives it;
 // - gaps: through the window, the longest gap between two paints while the
 //   user scrolls (a Page Down every 16 ms for three seconds from the start),
-//   with that walk running between the events, and how many paints came.
+//   with that walk running between the events, and how many paints came;
+//   keys come every 16 ms, so a gap is 16 ms and what one key took more
+//   than the key before it; and the longest a key press held the pane
+//   (from its delivery to the next event the application saw);
 // Meant to run offscreen or under Xvfb.
 #include "PaneWatch.h"
 #include "Unit2.h"
 #include "platform/TApplication.h"
 #include "platform/TPageControl.h"
 #include "platform/textview/TMemo.h"
+#include "platform/textview/TTextLines.h"
 #include "platform/textview/TWrappedRows.h"
 
 #include <QKeyEvent>
@@ -18,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +37,10 @@ using PaneWatch::Clock;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr int ScrollMs = 3000;
 constexpr int KeyEveryMs = 16;
+constexpr std::size_t FileBytes = std::size_t{1} << 30;
+constexpr std::size_t FileLineBytes = 16 * MiB;
+// As the pane slices its walk (TMemo's RefineSlice).
+constexpr auto PaneSlice = std::chrono::milliseconds(1);
 
 std::string Token(std::size_t bytes) {
   std::string token(bytes, 'A');
@@ -45,6 +59,25 @@ public:
   std::vector<Clock::time_point> Times;
 };
 
+// The longest a key press on `watched` held the event loop: from its
+// delivery to the next event the application saw.
+class TKeyTimes : public QObject {
+public:
+  explicit TKeyTimes(QObject* watched) : FWatched(watched) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    const auto now = Clock::now();
+    if (FKeyAt) Longest = std::max(Longest, std::chrono::duration<double, std::milli>(now - *FKeyAt).count());
+    FKeyAt.reset();
+    if (receiver == FWatched && event->type() == QEvent::KeyPress) FKeyAt = now;
+    return false;
+  }
+  double Longest = 0;
+
+private:
+  QObject* FWatched;
+  std::optional<Clock::time_point> FKeyAt;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +88,7 @@ int main(int argc, char** argv) {
   PaneWatch::Settle();
   TMemo& memo = *form.memoHTML;
 
-  std::printf("%-22s %12s %16s %10s\n", "token", "walk ms", "longest gap ms", "paints");
+  std::printf("%-22s %12s %16s %10s %14s\n", "token", "walk ms", "longest gap ms", "paints", "longest key ms");
   for (const std::size_t bytes : {4 * MiB, 16 * MiB}) {
     const std::string text = Token(bytes);
     memo.SetText(text);
@@ -70,6 +103,7 @@ int main(int argc, char** argv) {
 
     memo.setFocus();
     TPaintTimes paints(memo.viewport());
+    TKeyTimes keys(&memo);
     const auto scrollStart = Clock::now();
     auto nextKey = scrollStart;
     while (Clock::now() - scrollStart < std::chrono::milliseconds(ScrollMs)) {
@@ -84,8 +118,33 @@ int main(int argc, char** argv) {
       gap = std::max(gap, std::chrono::duration<double, std::milli>(paints.Times[i] - paints.Times[i - 1]).count());
     char name[32];
     std::snprintf(name, sizeof name, "%zu MiB, one line", bytes / MiB);
-    std::printf("%-22s %12.1f %16.1f %10zu\n", name, walk, gap, paints.Times.size());
+    std::printf("%-22s %12.1f %16.1f %10zu %14.2f\n", name, walk, gap, paints.Times.size(), keys.Longest);
     std::fflush(stdout);
+  }
+
+  // The file: every line walked to its end, a line at a time.
+  {
+    std::string file;
+    file.reserve(FileBytes);
+    const std::string line = Token(FileLineBytes - 1);
+    while (file.size() + FileLineBytes <= FileBytes) file += line + "\n";
+    TTextLines lines;
+    lines.Assign(file.data(), file.size());
+    TWrappedRows exact(lines);
+    exact.Reset(memo.font(), memo.TextWidth());
+    double longestSlice = 0;
+    const auto walkStart = Clock::now();
+    for (std::size_t lineEnd = FileLineBytes - 1; lineEnd < file.size(); lineEnd += FileLineBytes) {
+      exact.Want(lineEnd);
+      while (exact.Refining()) {
+        const auto sliceStart = Clock::now();
+        exact.Refine(sliceStart + PaneSlice);
+        longestSlice = std::max(longestSlice, PaneWatch::MsSince(sliceStart));
+      }
+    }
+    const double walk = PaneWatch::MsSince(walkStart);
+    std::printf("%-22s %12.1f %16s %10s %14s   (longest 1 ms slice: %.2f ms)\n", "1 GiB, 64 lines", walk, "-", "-",
+                "-", longestSlice);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // the characters shown for bytes, the pieces of long lines, and the view:
 // selection, copy, keys, scrolling and what a screen reader gets.
 
+#include "OneLayoutRows.h"
 #include "PlainLines.h"
 #include "platform/textview/HeldText.h"
 #include "platform/textview/ShownCharacters.h"
@@ -370,6 +371,18 @@ protected:
   }
   // The text shown on the viewport's first row.
   std::size_t TopOffset() { return memo.OffsetAt(QPoint(5, 6)); }
+  // The starts of the rows on screen, from where each character is drawn.
+  std::vector<std::size_t> RowsOnScreen() {
+    std::vector<std::size_t> starts;
+    int lastTop = INT_MIN;
+    for (std::size_t at = memo.TopOffset(); at < memo.Lines().Size(); ++at) {
+      const QRect place = memo.CharacterRect(at);
+      if (place.isEmpty()) break;
+      if (place.top() != lastTop) starts.push_back(at);
+      lastTop = place.top();
+    }
+    return starts;
+  }
 
   TMemo memo;
 };
@@ -571,18 +584,7 @@ TEST_F(MemoView, TheRowsOfALongLineBecomeExactBetweenEvents) {
   }
   for (std::size_t i = 0; i < token.size(); ++i) token[i] = static_cast<char>('A' + i % 26);
   std::string text;
-  // The starts of the rows on screen, from where each character is drawn.
-  const auto rowsOnScreen = [&] {
-    std::vector<std::size_t> starts;
-    int lastTop = INT_MIN;
-    for (std::size_t at = memo.TopOffset(); at < text.size(); ++at) {
-      const QRect place = memo.CharacterRect(at);
-      if (place.isEmpty()) break;
-      if (place.top() != lastTop) starts.push_back(at);
-      lastTop = place.top();
-    }
-    return starts;
-  };
+  const auto rowsOnScreen = [&] { return RowsOnScreen(); };
   struct Row {
     const std::string& line;
     std::function<void()> go;
@@ -619,6 +621,36 @@ TEST_F(MemoView, TheRowsOfALongLineBecomeExactBetweenEvents) {
       EXPECT_FALSE(memo.CharacterRect(text.size() - 1).isEmpty()) << r.why;
     }
   }
+}
+
+// After the walk between events, the end of a long line of plain letters
+// (rows summed) with marks, tabs and CJK among its first stretches (rows
+// laid out) shows the rows that layouts from each row's start give, which over a
+// shaping chunk are those of one layout of the whole line.
+TEST_F(MemoView, TheEndOfALongLineShowsTheRowsOfItsLayoutOnceWalked) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string line;
+  for (int stretch = 0; stretch < 12; ++stretch) {
+    for (std::size_t i = 0; i < 4'000; ++i) line += letters[i % letters.size()];
+    line += stretch % 3 == 0 ? "e\xCC\x81" : stretch % 3 == 1 ? "\t" : "\xE4\xB8\x80\xE4\xBA\x8C";
+  }
+  // Then only plain letters: rows that never meet the rows of another start
+  // again, so the last screen's rows are those of the sums over 100 KiB.
+  while (line.size() < 150'000) line += letters[line.size() % letters.size()];
+  const std::string text = "before\n" + line;
+  memo.SetText(text);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  std::vector<std::size_t> wanted;
+  for (const std::size_t start : RowStartsLaidFromEachRow(line, memo.font(), memo.TextWidth(), 512))
+    wanted.push_back(7 + start);
+  const auto wantedOnScreen = [&] {
+    const auto first = std::lower_bound(wanted.begin(), wanted.end(), memo.TopOffset());
+    return std::vector<std::size_t>(first, wanted.end());
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return RowsOnScreen() == wantedOnScreen(); }, 20'000));
+  EXPECT_TRUE(std::binary_search(wanted.begin(), wanted.end(), memo.TopOffset())) << "the top is a row's start";
+  EXPECT_GT(RowsOnScreen().size(), 3u);
+  EXPECT_TRUE(memo.AtEnd());
 }
 
 TEST_F(MemoView, ResizeRewrapsAndKeepsTheTopRow) {

@@ -2,6 +2,8 @@
 // so that every row but a line's last ends at the pane's width, as one
 // layout of the whole line wraps it, and no grapheme cluster is split.
 
+#include "OneLayoutRows.h"
+#include "WalkedLine.h"
 #include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TWrappedRows.h"
 #include "platform/textview/TTextLines.h"
@@ -19,26 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Where one QTextLayout of the whole of `line`, wrapped as the view wraps,
-// starts its rows, as byte offsets into the line.
-std::vector<std::size_t> RowStartsOfOneLayout(const std::string& line, const QFont& font, qreal width) {
-  QString characters;
-  std::vector<std::uint32_t> byteOfUnit;
-  AppendShownCharacters(line.data(), line.size(), characters, &byteOfUnit);
-  QTextLayout layout(characters, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  std::vector<std::size_t> starts;
-  for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-    row.setLineWidth(width);
-    starts.push_back(byteOfUnit[static_cast<std::size_t>(row.textStart())]);
-  }
-  layout.endLayout();
-  return starts;
-}
 
 std::string Blocks(std::size_t characters) {
   std::string line;
@@ -120,24 +102,6 @@ TEST(WrappedRows, ALongLineWrapsAsOneLayoutOfItWouldAndKeepsItsClusters) {
       }
     }
   }
-}
-
-// Where the first row laid out from byte `start` of `line` ends.
-std::size_t FirstRowEnd(const std::string& line, std::size_t start, std::size_t rowBytes, const QFont& font,
-                        qreal width) {
-  const std::size_t end = std::min(line.size(), start + 2 * rowBytes + 64);
-  QString characters;
-  std::vector<std::uint32_t> byteOfUnit;
-  AppendShownCharacters(line.data() + start, end - start, characters, &byteOfUnit);
-  QTextLayout layout(characters, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine row = layout.createLine();
-  row.setLineWidth(width);
-  layout.endLayout();
-  return start + byteOfUnit[static_cast<std::size_t>(row.textStart() + row.textLength())];
 }
 
 std::string Words(std::size_t characters) {
@@ -223,25 +187,14 @@ TEST(WrappedRows, OnceWalkedALineOfManyRunsWrapsExactly) {
   for (const Row& r : rows)
     for (const qreal width : {301.0, 733.0}) {
       const std::string& line = r.line;
-      const std::string text = "before\n" + line + "\nafter";
-      constexpr std::size_t at = 7;  // where the line starts
-      TTextLines lines;
-      lines.Assign(text.data(), text.size());
-      TWrappedRows wrapped(lines);
-      wrapped.Reset(font, width);
-      // First the rows near the end, on guessed run starts, as a view at the end has them.
-      wrapped.RowOf(at + line.size() - 1);
-      wrapped.Want(at + line.size());
-      ASSERT_TRUE(wrapped.Refining()) << r.why;
-      std::size_t steps = 0;
-      const std::size_t maxSteps = 4 * (line.size() / PieceBytes + 1);
-      while (wrapped.Refining() && steps++ < maxSteps) wrapped.Refine(std::chrono::steady_clock::now());
-      ASSERT_FALSE(wrapped.Refining()) << r.why << ": the walk took more than " << maxSteps << " steps";
+      constexpr std::size_t at = TWalkedLine::LineStart;
+      TWalkedLine walked(line, font, width);
+      TWrappedRows& wrapped = walked.Rows;
+      ASSERT_TRUE(walked.RefinedAtFirst) << r.why;
+      ASSERT_FALSE(wrapped.Refining()) << r.why << ": the walk took more than its bound of steps";
 
-      std::vector<std::size_t> starts;
-      TWrappedRows::TRow row = wrapped.RowOf(at);
-      do starts.push_back(wrapped.Start(row) - at);
-      while (wrapped.Next(row) && wrapped.Start(row) < at + line.size() + 1);
+      const std::vector<std::size_t> starts = walked.RowStarts();
+      TWrappedRows::TRow row;
       for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
         const std::size_t next = starts[i + 1];
         ASSERT_EQ(FirstRowEnd(line, starts[i], next - starts[i], font, width), next)

@@ -20,6 +20,9 @@ constexpr std::size_t MaxChains = 4096;
 // Lines whose walks wait; asking for more forgets the oldest (a screen
 // shows rows of a few long lines at most).
 constexpr std::size_t MaxWalking = 4;
+// How far one step of the walk sums plain rows before it lets Refine look
+// at the clock: some tens of microseconds.
+constexpr std::size_t PlainStepBytes = 64 << 10;
 
 // The first grapheme cluster start at or after the character start `at`,
 // with floor < at < ceiling and the line between them.
@@ -44,6 +47,8 @@ std::size_t ClusterStartAtOrAfter(const char* data, std::size_t floor, std::size
 
 void TRowSegments::Reset(const QFont& font, qreal width) {
   FLayouts.Reset(FText, font, width);
+  FAdvances.Reset(font);
+  FWidth = width;
   FChains.clear();
   FRunStarts.clear();
   FExact.clear();
@@ -82,7 +87,17 @@ std::size_t TRowSegments::RunStart(std::size_t lineStart, std::size_t lineEnd, s
   // several pieces without a break opportunity would cost Qt their square.
   const char* data = FText->Data();
   std::size_t start = 0;
-  for (std::size_t from = CharacterStartAtOrBefore(data, lineEnd, nominal - RunStartLookBack); start == 0;) {
+  std::size_t from = CharacterStartAtOrBefore(data, lineEnd, nominal - RunStartLookBack);
+  // Rows of plain characters are summed, as the walk sums them, so that a
+  // scroll into a new run lays out only the segments it shows.
+  while (const auto rowEnd = FAdvances.RowEnd(data, from, lineEnd, FWidth)) {
+    from = *rowEnd;
+    if (from >= nominal) {
+      start = from;
+      break;
+    }
+  }
+  while (start == 0) {
     const std::size_t laidEnd =
         lineEnd - from <= PieceBytes ? lineEnd : CharacterStartAtOrBefore(data, lineEnd, from + PieceBytes);
     const auto layout = FLayouts.Get(from, laidEnd, laidEnd == lineEnd);
@@ -207,6 +222,7 @@ bool TRowSegments::Refine(std::chrono::steady_clock::time_point until) {
 bool TRowSegments::WalkStep(std::size_t lineStart, TExactStarts& exact, bool& moved) {
   if (exact.Starts.size() > exact.Wanted) return false;
   const std::size_t lineEnd = FText->LineEndOf(lineStart);
+  if (SumPlainRows(lineStart, lineEnd, exact, moved)) return exact.Starts.size() <= exact.Wanted;
   const char* data = FText->Data();
   const std::size_t from = exact.Walked;
   std::shared_ptr<TSegmentLayout> layout;
@@ -227,14 +243,33 @@ bool TRowSegments::WalkStep(std::size_t lineStart, TExactStarts& exact, bool& mo
     layout = FLayouts.Make(from, laidEnd, last);
     if (last || layout->Segment.End < laidEnd) break;
   }
-  for (int line = 1; line < layout->Layout.lineCount() && exact.Starts.size() <= exact.Wanted; ++line) {
-    const std::size_t at = layout->OffsetOf(layout->Layout.lineAt(line).textStart());
-    if (at >= NominalRunStart(lineStart, lineEnd, exact.Starts.size())) moved |= Learn(lineStart, lineEnd, exact, at);
-  }
+  for (int line = 1; line < layout->Layout.lineCount() && exact.Starts.size() <= exact.Wanted; ++line)
+    Met(lineStart, lineEnd, exact, layout->OffsetOf(layout->Layout.lineAt(line).textStart()), moved);
   // The line's last row holds the nominal starts still wanted.
   while (last && exact.Starts.size() <= exact.Wanted) moved |= Learn(lineStart, lineEnd, exact, lineEnd);
   exact.Walked = layout->Segment.End;
   return exact.Starts.size() <= exact.Wanted;
+}
+
+// Rows of plain characters end where their advances pass the width
+// (TPlainAdvances): the same row starts as a layout finds, without one.
+bool TRowSegments::SumPlainRows(std::size_t lineStart, std::size_t lineEnd, TExactStarts& exact, bool& moved) {
+  const std::size_t from = exact.Walked;
+  std::size_t rowStart = from;
+  while (rowStart - from < PlainStepBytes && exact.Starts.size() <= exact.Wanted) {
+    const auto rowEnd = FAdvances.RowEnd(FText->Data(), rowStart, lineEnd, FWidth);
+    if (!rowEnd) break;
+    rowStart = *rowEnd;
+    Met(lineStart, lineEnd, exact, rowStart, moved);
+  }
+  exact.Walked = rowStart;
+  return rowStart != from;
+}
+
+void TRowSegments::Met(std::size_t lineStart, std::size_t lineEnd, TExactStarts& exact, std::size_t rowStart,
+                       bool& moved) {
+  if (exact.Starts.size() <= exact.Wanted && rowStart >= NominalRunStart(lineStart, lineEnd, exact.Starts.size()))
+    moved |= Learn(lineStart, lineEnd, exact, rowStart);
 }
 
 bool TRowSegments::Learn(std::size_t lineStart, std::size_t lineEnd, TExactStarts& exact, std::size_t start) {

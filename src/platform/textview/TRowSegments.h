@@ -18,7 +18,9 @@
 // wrapped from the line's start, and finding that takes a layout of the whole
 // line before it, which a line of a gigabyte cannot wait for. So a run starts
 // at a guess at once, and at its exact start once a walk over the line's rows
-// (Refine, a slice of work at a time, asked for by Want) has reached it: the
+// (Refine, a slice of work at a time, asked for by Want; rows of plain
+// letters and digits it sums, TPlainAdvances, the rest it lays out) has
+// reached it: the
 // guess is where rows wrapped from a few pieces before the nominal start
 // start one, which is often the exact start already (word wrapping meets the
 // same rows from different starts); where it is not (text without break
@@ -30,6 +32,7 @@
 // walked, and kept as the bounds of its segments; the exact run starts are
 // kept per line until the width or font changes.
 
+#include "platform/textview/TPlainAdvances.h"
 #include "platform/textview/TSegmentLayouts.h"
 #include "platform/textview/TTextLines.h"
 #include "platform/textview/TextSegments.h"
@@ -96,15 +99,22 @@ private:
     std::size_t Walked = 0;           // a row start of the line's rows that the walk has reached
     std::size_t Wanted = 0;           // the last run whose start is wanted
   };
-  // One step of the walk: lays out a piece of the line from `exact.Walked`;
-  // false when there is nothing left to do.
+  // One step of the walk: sums the rows of plain characters from
+  // `exact.Walked`, or lays out a piece of the line from there where they
+  // end; false when there is nothing left to do.
   bool WalkStep(std::size_t lineStart, TExactStarts& exact, bool& moved);
+  // Sums rows from `exact.Walked` for up to PlainStepBytes; false when not one row's end could be summed.
+  bool SumPlainRows(std::size_t lineStart, std::size_t lineEnd, TExactStarts& exact, bool& moved);
+  // A row start the walk met: the start of the run it falls in or after, if that is wanted.
+  void Met(std::size_t lineStart, std::size_t lineEnd, TExactStarts& exact, std::size_t rowStart, bool& moved);
   // Run `run`'s start is now known to be `start`: the chains that used a
   // guess for it are forgotten. True when the guess was wrong.
   bool Learn(std::size_t lineStart, std::size_t lineEnd, TExactStarts& exact, std::size_t start);
 
   const TTextLines* FText;
   TSegmentLayouts FLayouts;
+  TPlainAdvances FAdvances;
+  qreal FWidth = 0;
   std::unordered_map<std::size_t, TChain> FChains;         // by run start
   std::unordered_map<std::size_t, std::size_t> FRunStarts;  // guesses, by nominal start
   std::unordered_map<std::size_t, TExactStarts> FExact;     // by line start

@@ -2,6 +2,7 @@
 
 #include "platform/textview/ShownCharacters.h"
 
+#include <QTextBoundaryFinder>
 #include <QTextLine>
 #include <QTextOption>
 
@@ -56,8 +57,13 @@ std::shared_ptr<TSegmentLayout> TSegmentLayouts::Make(std::size_t start, std::si
   made->Layout.setText(made->Characters);
   made->Layout.setFont(FFont);
   made->Layout.setCacheEnabled(true);
+  // Text without a break chance wraps anywhere in either mode, but wrapping
+  // at word boundaries first looks for one to the text's end on every row,
+  // which costs twice the shaping of a segment.
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, made->Characters);
+  const bool breakFree = breaks.toNextBoundary() == made->Characters.size();
   QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(breakFree ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
   made->Layout.setTextOption(option);
   made->Layout.beginLayout();
   qreal y = 0;
