@@ -12,7 +12,9 @@
 //   with that walk running between the events, and how many paints came;
 //   keys come every 16 ms, so a gap is 16 ms and what one key took more
 //   than the key before it; and the longest a key press held the pane
-//   (from its delivery to the next event the application saw);
+//   (from its delivery to the next event the application saw); the same
+//   scroll over 16 MiB of short lines, which need no walk, is the floor of
+//   the gap figure;
 // Meant to run offscreen or under Xvfb.
 #include "PaneWatch.h"
 #include "Unit2.h"
@@ -78,6 +80,35 @@ private:
   std::optional<Clock::time_point> FKeyAt;
 };
 
+struct TScrollFigures {
+  double LongestGapMs = 0;
+  std::size_t Paints = 0;
+  double LongestKeyMs = 0;
+};
+
+// A Page Down every KeyEveryMs for ScrollMs on the pane, from where it is.
+TScrollFigures Scroll(TMemo& memo) {
+  memo.setFocus();
+  TPaintTimes paints(memo.viewport());
+  TKeyTimes keys(&memo);
+  const auto scrollStart = Clock::now();
+  auto nextKey = scrollStart;
+  while (Clock::now() - scrollStart < std::chrono::milliseconds(ScrollMs)) {
+    if (Clock::now() >= nextKey) {
+      QCoreApplication::postEvent(&memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+      nextKey += std::chrono::milliseconds(KeyEveryMs);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  TScrollFigures figures;
+  for (std::size_t i = 1; i < paints.Times.size(); ++i)
+    figures.LongestGapMs = std::max(
+        figures.LongestGapMs, std::chrono::duration<double, std::milli>(paints.Times[i] - paints.Times[i - 1]).count());
+  figures.Paints = paints.Times.size();
+  figures.LongestKeyMs = keys.Longest;
+  return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,24 +132,25 @@ int main(int argc, char** argv) {
     while (exact.Refining()) exact.Refine(Clock::now() + std::chrono::milliseconds(100));
     const double walk = PaneWatch::MsSince(walkStart);
 
-    memo.setFocus();
-    TPaintTimes paints(memo.viewport());
-    TKeyTimes keys(&memo);
-    const auto scrollStart = Clock::now();
-    auto nextKey = scrollStart;
-    while (Clock::now() - scrollStart < std::chrono::milliseconds(ScrollMs)) {
-      if (Clock::now() >= nextKey) {
-        QCoreApplication::postEvent(&memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
-        nextKey += std::chrono::milliseconds(KeyEveryMs);
-      }
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    double gap = 0;
-    for (std::size_t i = 1; i < paints.Times.size(); ++i)
-      gap = std::max(gap, std::chrono::duration<double, std::milli>(paints.Times[i] - paints.Times[i - 1]).count());
+    const TScrollFigures scroll = Scroll(memo);
     char name[32];
     std::snprintf(name, sizeof name, "%zu MiB, one line", bytes / MiB);
-    std::printf("%-22s %12.1f %16.1f %10zu %14.2f\n", name, walk, gap, paints.Times.size(), keys.Longest);
+    std::printf("%-22s %12.1f %16.1f %10zu %14.2f\n", name, walk, scroll.LongestGapMs, scroll.Paints,
+                scroll.LongestKeyMs);
+    std::fflush(stdout);
+  }
+  // The floor of the gap figure: the same scroll over 16 MiB of 80-byte
+  // lines, where no row needs a walk.
+  {
+    std::string text;
+    std::string line = Token(79);
+    line += '\n';
+    while (text.size() + line.size() <= 16 * MiB) text += line;
+    memo.SetText(text);
+    PaneWatch::Settle();
+    const TScrollFigures scroll = Scroll(memo);
+    std::printf("%-22s %12s %16.1f %10zu %14.2f\n", "16 MiB, 80-byte lines", "-", scroll.LongestGapMs, scroll.Paints,
+                scroll.LongestKeyMs);
     std::fflush(stdout);
   }
 
