@@ -176,12 +176,33 @@ std::vector<std::size_t> NextLineStarts(const std::vector<TPlainLine>& plain, st
   return next;
 }
 
+// Where the index can go wrong: at and beside each line's start, end and
+// next start, at and beside each block edge, and past the text's end. (Each
+// look-up scans a block, so every offset of a large text would cost the
+// target most of its runs.)
+std::vector<std::size_t> LineIndexProbes(const std::vector<TPlainLine>& plain, std::size_t size) {
+  std::vector<std::size_t> probes;
+  const auto near = [&](std::size_t at) {
+    for (std::size_t probe = at == 0 ? 0 : at - 1; probe <= at + 1 && probe <= size + 1; ++probe) probes.push_back(probe);
+  };
+  for (const TPlainLine& line : plain) {
+    near(line.Start);
+    near(line.End);
+    near(line.Next);
+  }
+  for (std::size_t edge = 0; edge <= size; edge += TTextLines::BlockBytes) near(edge);
+  near(size);
+  std::sort(probes.begin(), probes.end());
+  probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
+  return probes;
+}
+
 void CheckLineIndex(const TTextLines& lines, const char* what) {
   const std::string_view text(lines.Data() ? lines.Data() : "", lines.Size());
   const std::vector<TPlainLine> plain = PlainLines(text);
   Check(lines.LineCount() == plain.size(), what);
   std::size_t line = 0;
-  for (std::size_t at = 0; at <= text.size() + 1; ++at) {
+  for (const std::size_t at : LineIndexProbes(plain, text.size())) {
     while (line + 1 < plain.size() && at >= plain[line].Next) ++line;
     const TPlainLine& holder = plain[line];
     Check(lines.LineStartOf(at) == holder.Start && lines.LineEndOf(at) == holder.End &&
