@@ -60,7 +60,13 @@ TEST(Memo, SameTextKeepsTheSelectionAndANewOneResetsIt) {
   memo.SelectAll();
   memo.SetText("line1\r\nline2");  // the same bytes again
   EXPECT_TRUE(memo.HasSelection());
-  memo.SetText("line1\nline2");  // the same lines, but offsets after the break differ
+  memo.SetText("line1\nline2");  // the same text once breaks are CR LF, as Text() gives it
+  EXPECT_TRUE(memo.HasSelection());
+  EXPECT_EQ(memo.Lines().Size(), 12u) << "the bytes held stay, with the selection over them";
+  const std::string loneCr = "line1\rline2";
+  memo.SetText(TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(loneCr.data()), loneCr.size()}));
+  EXPECT_TRUE(memo.HasSelection()) << "shared, with a lone CR: the same text too";
+  memo.SetText("line1\rline2\r");  // a break more at the end: a new text
   EXPECT_FALSE(memo.HasSelection());
   memo.SelectAll();
   memo.SetText(std::string("line1\nline2\0", 12));  // a zero byte: never the text held

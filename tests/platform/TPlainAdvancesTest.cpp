@@ -78,6 +78,7 @@ TEST(PlainAdvances, RowsSummedStartWhereOneLayoutOfTheLineStartsThem) {
     std::string line;
     TSummed summed;
     const char* why;
+    QFont font = QFont("Tahoma", 8);
   };
   const Row rows[] = {
       {RepeatedTo("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdeghjkmnopqrstuvwxyz", 20'000), TSummed::AllButTheLast,
@@ -100,10 +101,13 @@ TEST(PlainAdvances, RowsSummedStartWhereOneLayoutOfTheLineStartsThem) {
        TSummed::Some, "a soft hyphen and a zero-width space, which are break chances, and a zero-width joiner"},
       {RepeatedTo("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 110'000), TSummed::AllButTheLast,
        "a token of several runs, as the pane cuts a long line"},
+      {ScrambledLettersAndDigits(20'000), TSummed::AllButTheLast,
+       "a script face, whose letters ink past their advance further than its least right bearing tells",
+       QFont("Z003", 16)},
   };
-  const QFont font("Tahoma", 8);
   for (const Row& r : rows)
     for (const qreal width : {301.0, 512.5, 733.0}) {
+      const QFont& font = r.font;
       const std::string& line = r.line;
       const std::vector<std::size_t> wanted = RowStartsLaidFromEachRow(line, font, width, 512);
       ASSERT_GT(wanted.size(), 10u) << r.why;

@@ -4,7 +4,8 @@
 // characters). Setting the text:
 //  1. CR LF, lone CR and lone LF are each one line break (so LF CR is two),
 //     which Text() gives as CR LF;
-//  2. bytes equal to the text held leave selection and scroll alone;
+//  2. a text equal to the one held, once every break is CR LF, leaves
+//     selection and scroll alone (and the bytes held stay);
 //  3. otherwise the text up to its first zero byte replaces the pane's, and
 //     the caret and view go back to the start.
 // No character set named by the text is applied.

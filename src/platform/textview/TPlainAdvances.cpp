@@ -35,6 +35,7 @@ void TPlainAdvances::Reset(const QFont& font) {
   if (FMeasuring && font == FFont) return;
   FFont = font;
   FMeasuring = true;
+  FLeastOverhang = std::max(0, ToFixed(-QFontMetricsF(font).minRightBearing()));
   for (char32_t code = 0; code < FSlot.size(); ++code) FSlot[code] = IsPlainCandidate(code) ? Unmeasured : NotPlain;
   FPlain.clear();
 }
@@ -148,8 +149,11 @@ std::optional<std::size_t> TPlainAdvances::RowEnd(const char* data, std::size_t 
     const std::int32_t advance =
         next < lineEnd ? FAdvance[PairOf(slot, afterSlot)] : FAlone[static_cast<std::size_t>(slot)];
     if (advance == Joined) return std::nullopt;
-    // A row holds its first cluster whatever its width.
-    if (at > from && used + advance + FOverhang[static_cast<std::size_t>(slot)] > limit) return at;
+    // A row holds its first cluster whatever its width; its overhang counts
+    // only where the font's least one would not fit.
+    const std::int64_t fitted = used + advance;
+    const std::int32_t overhang = fitted + FLeastOverhang > limit ? FOverhang[static_cast<std::size_t>(slot)] : 0;
+    if (at > from && fitted + overhang > limit) return at;
     if (next >= lineEnd) return std::nullopt;  // the line's last row
     used += advance;
     at = next;

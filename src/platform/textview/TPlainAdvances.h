@@ -83,4 +83,9 @@ private:
   std::vector<std::int32_t> FAdvance = std::vector<std::int32_t>(MaxPlain * MaxPlain);
   std::array<std::int32_t, MaxPlain> FAlone{};
   std::array<std::int32_t, MaxPlain> FOverhang{};
+  // The font's least right bearing, as an overhang: QTextLayout looks at a
+  // glyph's own overhang only where the row with this much more would not
+  // fit, so a glyph whose ink passes its advance further than the font
+  // tells (script faces) may end a row past the width.
+  std::int32_t FLeastOverhang = 0;
 };

@@ -97,6 +97,30 @@ void SumBreaks(std::vector<std::uint64_t>& breaks, std::size_t length) {
   for (std::size_t block = 0; block < blocks; ++block) breaks[block + 1] += breaks[block];
 }
 
+// Whether two texts read the same once every break is one CR LF, as the
+// pane gives its text out: the same bytes between breaks and a break
+// wherever the other has one, whichever bytes either has it as.
+bool SameWithUniformBreaks(const char* a, std::size_t aSize, const char* b, std::size_t bSize) {
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    const auto [aAt, bAt] = std::mismatch(a + i, a + aSize, b + j, b + bSize);
+    i = static_cast<std::size_t>(aAt - a);
+    j = static_cast<std::size_t>(bAt - b);
+    // A run that ended inside a break one side has begun as CR like the
+    // other: that LF is part of the break already matched.
+    if (InsideLineBreak(a, aSize, i)) {
+      ++i;
+    } else if (InsideLineBreak(b, bSize, j)) {
+      ++j;
+    } else if (i < aSize && j < bSize && ::LineBreakLengthAt(a, aSize, i) != 0 && ::LineBreakLengthAt(b, bSize, j) != 0) {
+      i += ::LineBreakLengthAt(a, aSize, i);
+      j += ::LineBreakLengthAt(b, bSize, j);
+    } else {
+      return i == aSize && j == bSize;
+    }
+  }
+}
+
 }  // namespace
 
 TTextLines::TTextLines() = default;
@@ -124,7 +148,8 @@ std::optional<bool> TTextLines::TryShare(const TSharedBytes& shared) {
   // A text cut to less than half the bytes is copied: the rest would stay
   // alive for nothing.
   if (text.Length == 0 || text.Length < count - count / 2) return std::nullopt;
-  if (!text.Zero && text.Length == FSize && (bytes == FData.get() || std::memcmp(bytes, FData.get(), text.Length) == 0))
+  if (!text.Zero && ((bytes == FData.get() && text.Length == FSize) ||
+                     SameWithUniformBreaks(bytes, text.Length, FData.get(), FSize)))
     return false;
   SumBreaks(breaks, text.Length);
   // The text's pointer, keeping the whole block it lies in alive.
@@ -161,9 +186,8 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   const bool zero = firstZero != zeros.end();
   const std::size_t length = zero ? *firstZero : count;
 
-  // A text with a zero byte differs from every text held, which has none;
-  // otherwise only one of the same length can be the same.
-  if (!zero && length == FSize && (length == 0 || std::memcmp(bytes, FData.get(), length) == 0)) return false;
+  // A text with a zero byte differs from every text held, which has none.
+  if (!zero && SameWithUniformBreaks(bytes, length, FData.get(), FSize)) return false;
 
   // Made beside the text held, which stays if there is no room for them.
   std::shared_ptr<char[]> made(length != 0 ? new char[length] : nullptr);

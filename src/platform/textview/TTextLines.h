@@ -37,7 +37,8 @@ public:
   TTextLines& operator=(const TTextLines&) = delete;
 
   // Replaces the text with a copy of `bytes` cut at the first zero byte;
-  // returns false and keeps the text held when the result equals it. The new text goes into
+  // returns false and keeps the text held when the result equals it once
+  // every break is read as CR LF (LF and CR LF are the same text). The new text goes into
   // a block of its own: the bytes held before are never written, so a
   // holder of SharedData() keeps them as they were.
   bool Assign(const char* bytes, std::size_t count);
