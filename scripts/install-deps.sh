@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that the build, the tests, the
-# benchmarks and the fuzzers need, and only those that are missing, and a
-# small font with Japanese glyphs: the grid's refusal of "=" in a name is
-# Japanese text, which a fresh Debian shows as a row of empty squares.
+# benchmarks and the fuzzers need, and only those that are missing, and two
+# fonts: a small one with Japanese glyphs (the grid's refusal of "=" in a
+# name is Japanese text, which a fresh Debian shows as a row of empty
+# squares), and URW's base faces, whose script face inks past its glyphs'
+# advances, which the long-line row tests need.
 set -euo pipefail
 
 packages=(
@@ -12,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev curl xvfb xauth
   openbox x11-utils util-linux libxcb1-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-urw-base35
   libclang-rt-14-dev
 )
 

@@ -8,9 +8,12 @@
 #include "platform/textview/TPlainAdvances.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,7 +81,8 @@ TEST(PlainAdvances, RowsSummedStartWhereOneLayoutOfTheLineStartsThem) {
     std::string line;
     TSummed summed;
     const char* why;
-    QFont font = QFont("Tahoma", 8);
+    QFont font = QFont("Tahoma", 8);  // the pane's, as the platform resolves it
+    bool needsItsFace = false;        // the row means nothing in a face that stands in for it
   };
   const Row rows[] = {
       {RepeatedTo("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdeghjkmnopqrstuvwxyz", 20'000), TSummed::AllButTheLast,
@@ -103,9 +107,14 @@ TEST(PlainAdvances, RowsSummedStartWhereOneLayoutOfTheLineStartsThem) {
        "a token of several runs, as the pane cuts a long line"},
       {ScrambledLettersAndDigits(20'000), TSummed::AllButTheLast,
        "a script face, whose letters ink past their advance further than its least right bearing tells",
-       QFont("Z003", 16)},
+       QFont("Z003", 16), true},
   };
-  for (const Row& r : rows)
+  for (const Row& r : rows) {
+    if (r.needsItsFace) {
+      const QString resolved = QFontInfo(r.font).family();  // "Z003 [urw]": with its foundry
+      ASSERT_TRUE(resolved.startsWith(r.font.family())) << r.why << ": resolved to " << resolved.toStdString()
+                                                        << " (scripts/install-deps.sh installs the face)";
+    }
     for (const qreal width : {301.0, 512.5, 733.0}) {
       const QFont& font = r.font;
       const std::string& line = r.line;
@@ -151,6 +160,20 @@ TEST(PlainAdvances, RowsSummedStartWhereOneLayoutOfTheLineStartsThem) {
       ASSERT_TRUE(walked.Walked()) << r.why;
       EXPECT_EQ(walked.RowStarts(), wanted) << r.why << ", width " << width;
     }
+  }
+}
+
+// A sum asked for at the line's end has no row to end, and reads nothing
+// there: the text's block may end with the line (a block of the exact size,
+// so that AddressSanitizer sees a read past it).
+TEST(PlainAdvances, NothingIsSummedFromTheLineEnd) {
+  const std::string token = RepeatedTo("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 4096);
+  const auto block = std::make_unique<char[]>(token.size());
+  std::copy(token.begin(), token.end(), block.get());
+  TPlainAdvances advances;
+  advances.Reset(QFont("Tahoma", 8));
+  EXPECT_FALSE(advances.RowEnd(block.get(), token.size(), token.size(), 301.0));
+  EXPECT_TRUE(advances.RowEnd(block.get(), 0, token.size(), 301.0)) << "while from the start a row is summed";
 }
 
 }  // namespace

@@ -131,6 +131,7 @@ std::optional<std::size_t> TPlainAdvances::RowEnd(const char* data, std::size_t 
                                                   qreal width) {
   // As QTextLine::setLineWidth takes it into fixed point.
   const auto limit = static_cast<std::int64_t>(width * FixedPerPixel);
+  if (from >= lineEnd) return std::nullopt;  // no row left to end, and no byte to read there
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   FProbeUnitsLeft = MaxProbeUnitsPerRow;
   TShownCharacter character = DecodeShownCharacter(bytes + from, lineEnd - from);
