@@ -244,8 +244,8 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   imgImage->Picture().Assign(nullptr);
   // Until the pane has taken the text there is no reply to save.
   KeepReplyBytes(TSharedBytes());
-  // The pane keeps the reply's block itself when its bytes need no change
-  // (no CR), as the picture does; otherwise it makes its own form once.
+  // The pane holds the reply's block itself, as the picture does (a copy
+  // only of a text that a zero byte cuts to less than half its bytes).
   memoHTML->SetText(reply);
   KeepReplyBytes(reply);
   FReplyURL = FPostedURL;

@@ -77,6 +77,41 @@ TEST(Memo, SameTextKeepsTheSelectionAndANewOneResetsIt) {
   EXPECT_EQ(memo.CaretPosition(), 0u);
 }
 
+// The same comparison over texts of several 4 KiB blocks, which it
+// compares a block at a time: a difference in any block, or at the very
+// end, is a new text; the same lines with other breaks are not.
+TEST(Memo, SameLongTextIsFoundInEveryBlock) {
+  std::string lines;
+  for (int line = 0; lines.size() < 3 * 4096 + 100; ++line) lines += "row " + std::to_string(line) + "\r\n";
+  std::string lfLines;
+  for (const char c : lines)
+    if (c != '\r') lfLines += c;
+  const auto changedAt = [&](std::size_t at) {
+    std::string changed = lines;
+    changed[at] = changed[at] == 'x' ? 'y' : 'x';
+    return changed;
+  };
+  struct Row {
+    std::string next;
+    bool same;
+    const char* why;
+  };
+  const Row rows[] = {
+      {lines, true, "the same bytes"},
+      {lfLines, true, "the same lines with LF breaks, a break apart in each block"},
+      {changedAt(2 * 4096 + 7), false, "a byte changed in the third block"},
+      {changedAt(lines.size() - 3), false, "a byte changed in the tail after the last whole block"},
+      {lines + "x", false, "one byte more"},
+  };
+  for (const Row& r : rows) {
+    TMemo memo;
+    memo.SetText(lines);
+    memo.SelectAll();
+    memo.SetText(r.next);
+    EXPECT_EQ(memo.HasSelection(), r.same) << r.why;
+  }
+}
+
 // Line starts and ends through the index against a plain scan, on texts
 // whose lines and breaks (CR LF, lone CR, lone LF, LF CR) cross the index's
 // blocks in every way, held shared and copied.

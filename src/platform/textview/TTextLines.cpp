@@ -97,15 +97,26 @@ void SumBreaks(std::vector<std::uint64_t>& breaks, std::size_t length) {
   for (std::size_t block = 0; block < blocks; ++block) breaks[block + 1] += breaks[block];
 }
 
+// How many bytes of `a` and `b` (of `count` each) are alike from the start:
+// memcmp a block at a time, so the same reply of a gigabyte posted twice
+// compares at memory speed.
+std::size_t AlikeBytes(const char* a, const char* b, std::size_t count) {
+  constexpr std::size_t Step = 4096;
+  std::size_t alike = 0;
+  while (count - alike >= Step && std::memcmp(a + alike, b + alike, Step) == 0) alike += Step;
+  while (alike < count && a[alike] == b[alike]) ++alike;
+  return alike;
+}
+
 // Whether two texts read the same once every break is one CR LF, as the
 // pane gives its text out: the same bytes between breaks and a break
 // wherever the other has one, whichever bytes either has it as.
 bool SameWithUniformBreaks(const char* a, std::size_t aSize, const char* b, std::size_t bSize) {
   std::size_t i = 0, j = 0;
   for (;;) {
-    const auto [aAt, bAt] = std::mismatch(a + i, a + aSize, b + j, b + bSize);
-    i = static_cast<std::size_t>(aAt - a);
-    j = static_cast<std::size_t>(bAt - b);
+    const std::size_t alike = AlikeBytes(a + i, b + j, std::min(aSize - i, bSize - j));
+    i += alike;
+    j += alike;
     // A run that ended inside a break one side has begun as CR like the
     // other: that LF is part of the break already matched.
     if (InsideLineBreak(a, aSize, i)) {
