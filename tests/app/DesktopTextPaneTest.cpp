@@ -3,9 +3,9 @@
 // process of its own as a paste would, and the rows of long lines as the
 // pane shows them in the window.
 #include "DesktopClipboardReader.h"
+#include "OneLayoutRows.h"
 #include "ShownWindowTest.h"
 #include "Unit2.h"
-#include "platform/textview/ShownCharacters.h"
 #include "platform/textview/TMemo.h"
 #include "platform/textview/TRowSegments.h"
 
@@ -16,8 +16,6 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextLayout>
-#include <QTextLine>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -121,20 +119,7 @@ TEST_F(DesktopTextPaneTest, LongLinesShowRowsThatEndOnlyAtThePanesWidth) {
   };
   for (const Row& r : rows) {
     ShowText(r.line);
-    QString characters;
-    std::vector<std::uint32_t> byteOfUnit;
-    AppendShownCharacters(r.line.data(), r.line.size(), characters, &byteOfUnit);
-    QTextLayout whole(characters, Memo()->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    whole.setTextOption(option);
-    whole.beginLayout();
-    std::vector<std::size_t> wanted;
-    for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
-      line.setLineWidth(Memo()->TextWidth());
-      wanted.push_back(byteOfUnit[static_cast<std::size_t>(line.textStart())]);
-    }
-    whole.endLayout();
+    const std::vector<std::size_t> wanted = RowStartsOfOneLayout(r.line, Memo()->font(), Memo()->TextWidth());
     // The starts of the rows on screen, from the top down.
     const auto shownRows = [&] {
       const QRect first = Memo()->CharacterRect(Memo()->TopOffset());
