@@ -58,6 +58,11 @@ constexpr char SaveShownTextCaption[] = "Save shown text as\u2026";
 constexpr char SaveReplyTitle[] = "Save reply as";
 constexpr char SaveShownTextTitle[] = "Save shown text as";
 
+// A large picture reply is collapsed into huge pages once its first paint,
+// which decodes from the reply's pages, has had time to go first; a text's
+// lines are indexed before its collapse starts, so that one starts at once.
+constexpr auto PictureCollapseDelay = std::chrono::milliseconds(100);
+
 // What a save's name ends with: a picture's own ending; the shown text is
 // text; any other reply is bytes of no known kind, named as its URL names it.
 constexpr std::string_view TextEndings[] = {"txt"};
@@ -232,7 +237,7 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
 
   if (pictureShown) {
     // The picture shares the same block, so a large reply is held once.
-    KeepReplyBytes(reply);
+    KeepReplyBytes(reply, PictureCollapseDelay);
     FReplyURL = FPostedURL;
     memoHTML->SetText(std::string_view());
     SetActivePage(*pageHTML, tabImage);
@@ -243,19 +248,20 @@ void TForm1::HandleReply(TObject*, TMemoryStream& Stream) {
   FCornerLine->TextShown();
   imgImage->Picture().Assign(nullptr);
   // Until the pane has taken the text there is no reply to save.
-  KeepReplyBytes(TSharedBytes());
+  KeepReplyBytes(TSharedBytes(), std::chrono::milliseconds(0));
   // The pane holds the reply's block itself, as the picture does (a copy
   // only of a text that a zero byte cuts to less than half its bytes).
   memoHTML->SetText(reply);
-  KeepReplyBytes(reply);
+  KeepReplyBytes(reply, std::chrono::milliseconds(0));
   FReplyURL = FPostedURL;
   SetActivePage(*pageHTML, tabSource);
 }
 
-void TForm1::KeepReplyBytes(const TSharedBytes& reply) {
+void TForm1::KeepReplyBytes(const TSharedBytes& reply, std::chrono::milliseconds collapseAfter) {
   FReplyCollapse.reset();
   FReplyBytes = reply;
-  FReplyCollapse = PageAdvice::CollapseWhileHeld(std::make_shared<const TSharedBytes>(reply), reply.Data(), reply.Size());
+  FReplyCollapse = PageAdvice::CollapseWhileHeld(std::make_shared<const TSharedBytes>(reply), reply.Data(), reply.Size(),
+                                                 collapseAfter);
 }
 
 void TForm1::FindInText() {

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,7 +101,9 @@ private:
   // is `key`; false when no caption carries it.
   bool RunAcceleratorLetter(int key);
   // Keeps the shown reply's bytes for "Save reply as…" (none: empty).
-  void KeepReplyBytes(const TSharedBytes& reply);
+  // A large reply kept is collapsed into huge pages from `collapseAfter` on
+  // (PageAdvice::TCollapseToHugePages).
+  void KeepReplyBytes(const TSharedBytes& reply, std::chrono::milliseconds collapseAfter);
   // The finder of the Headers page while it is in front, else the text pane's.
   TMemoFinder& FrontFinder() const;
 

@@ -43,9 +43,8 @@ constexpr int MostHelpers = 2;
 constexpr int MostHelpersFromProcessors = 4;
 // The unit of a collapse: a huge page of x86-64 and of 4 KiB-page arm64.
 constexpr std::uintptr_t HugePageBytes = std::uintptr_t{2} << 20;
-// A collapse runs beside the interface from the moment the block is held,
-// so that a quit soon after frees huge pages; at this niceness it gives way
-// to the interface thread where the two share a processor.
+// A collapse runs beside the interface; at this niceness it gives way to
+// the interface thread where the two share a processor.
 constexpr int CollapseNiceness = 10;
 // What one call of a two-thread release gives back (FreeBlock).
 constexpr std::uintptr_t ReleaseStretchBytes = std::uintptr_t{16} << 20;
@@ -238,11 +237,13 @@ void TPopulateAhead::Run() {
   }
 }
 
-TCollapseToHugePages::TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes) {
+TCollapseToHugePages::TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes,
+                                           std::chrono::milliseconds after) {
   const auto start = reinterpret_cast<std::uintptr_t>(block);
   const std::uintptr_t from = (start + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
   const std::uintptr_t to = (start + bytes) / HugePageBytes * HugePageBytes;
-  FThread = std::thread([this, keep = std::move(keep), from, to]() mutable { Run(std::move(keep), from, to); });
+  FThread =
+      std::thread([this, keep = std::move(keep), from, to, after]() mutable { Run(std::move(keep), from, to, after); });
 }
 
 TCollapseToHugePages::~TCollapseToHugePages() {
@@ -259,8 +260,10 @@ void TCollapseToHugePages::WaitUntilDone() {
   FWake.wait(hold, [this] { return FDone; });
 }
 
-void TCollapseToHugePages::Run(std::shared_ptr<const void> keep, std::uintptr_t from, std::uintptr_t to) {
+void TCollapseToHugePages::Run(std::shared_ptr<const void> keep, std::uintptr_t from, std::uintptr_t to,
+                               std::chrono::milliseconds after) {
   std::unique_lock hold(FLock);
+  FWake.wait_for(hold, after, [this] { return FStop; });
 #if defined(__linux__)
   // Of this thread alone: on Linux a niceness is a thread's own.
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), CollapseNiceness);
@@ -322,9 +325,9 @@ void FreeBlock(void* block, std::size_t bytes) noexcept {
 }
 
 std::unique_ptr<TCollapseToHugePages> CollapseWhileHeld(std::shared_ptr<const void> keep, const void* block,
-                                                        std::size_t bytes) {
+                                                        std::size_t bytes, std::chrono::milliseconds after) {
   if (bytes < TCollapseToHugePages::FromBytes || !WantsCollapse()) return nullptr;
-  return std::make_unique<TCollapseToHugePages>(std::move(keep), block, bytes);
+  return std::make_unique<TCollapseToHugePages>(std::move(keep), block, bytes, after);
 }
 
 }  // namespace PageAdvice

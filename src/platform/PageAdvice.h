@@ -22,6 +22,7 @@
 // without it. Linux only; elsewhere nothing is advised.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -136,9 +137,11 @@ inline constexpr std::size_t ReleaseOnTwoThreadsFromBytes = std::size_t{64} << 2
 void FreeBlock(void* block, std::size_t bytes) noexcept;
 
 // Collapses the whole huge pages of a block into huge pages, one at a time
-// on a thread of its own, from the moment it is made (the sooner it has
-// done, the less a quit soon after frees), at a lower priority than the
-// interface, which paints what the block holds meanwhile. The contents never
+// on a thread of its own, at a lower priority than the interface, from
+// `after` on: at once for a text, whose lines are indexed by then (the
+// sooner it has done, the less a quit soon after frees); later for a
+// picture, whose first paint decodes from the block and would wait on the
+// address space while a page is collapsed. The contents never
 // change; it keeps the block alive until it is done or destroyed, and its
 // destructor stops it between two pages.
 class TCollapseToHugePages {
@@ -146,7 +149,8 @@ public:
   // Blocks smaller than this are not worth a thread: they free quickly.
   static constexpr std::size_t FromBytes = std::size_t{64} << 20;
 
-  TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes);
+  TCollapseToHugePages(std::shared_ptr<const void> keep, const void* block, std::size_t bytes,
+                       std::chrono::milliseconds after);
   ~TCollapseToHugePages();
   TCollapseToHugePages(const TCollapseToHugePages&) = delete;
   TCollapseToHugePages& operator=(const TCollapseToHugePages&) = delete;
@@ -155,7 +159,7 @@ public:
   void WaitUntilDone();
 
 private:
-  void Run(std::shared_ptr<const void> keep, std::uintptr_t from, std::uintptr_t to);
+  void Run(std::shared_ptr<const void> keep, std::uintptr_t from, std::uintptr_t to, std::chrono::milliseconds after);
 
   std::mutex FLock;
   std::condition_variable FWake;
@@ -167,6 +171,6 @@ private:
 // A collapse of [block, block + bytes) for as long as the result lives, or
 // none for a block under TCollapseToHugePages::FromBytes or without advice.
 std::unique_ptr<TCollapseToHugePages> CollapseWhileHeld(std::shared_ptr<const void> keep, const void* block,
-                                                        std::size_t bytes);
+                                                        std::size_t bytes, std::chrono::milliseconds after);
 
 }  // namespace PageAdvice

@@ -278,7 +278,8 @@ TEST(PageAdvice, ACollapseLeavesTheBytesAndLetsTheBlockGo) {
     char* const data = block.get();
     for (std::size_t at = 0; at < bytes; ++at) data[at] = static_cast<char>(at * 13 + at / 4096);
     {
-      PageAdvice::TCollapseToHugePages collapse(std::shared_ptr<const void>(block, block.get()), block.get(), bytes);
+      PageAdvice::TCollapseToHugePages collapse(std::shared_ptr<const void>(block, block.get()), block.get(), bytes,
+                                                std::chrono::milliseconds(0));
       if (r.waitForTheEnd) {
         collapse.WaitUntilDone();
         EXPECT_EQ(block.use_count(), 1) << r.why << ": let go once done";

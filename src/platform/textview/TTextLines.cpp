@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -179,7 +180,8 @@ void TTextLines::Take(std::shared_ptr<const char[]> data, std::size_t size, bool
   FTwoByteBreaks = twoByteBreaks;
   FGeneration = ++LastGeneration;
   // Shared bytes are their owner's to collapse; a copy is the text's own.
-  if (!shared) FCollapse = PageAdvice::CollapseWhileHeld(std::shared_ptr<const void>(FData, FData.get()), FData.get(), size);
+  if (!shared) FCollapse = PageAdvice::CollapseWhileHeld(std::shared_ptr<const void>(FData, FData.get()), FData.get(), size,
+                                                           std::chrono::milliseconds(0));
 }
 
 bool TTextLines::Assign(const char* bytes, std::size_t count) {
