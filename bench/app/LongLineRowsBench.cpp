@@ -8,13 +8,16 @@
 //   every row of the file is exact; and the longest single Refine call of
 //   that walk with a slice of 1 ms, as the pane gives it;
 // - gaps: through the window, the longest gap between two paints while the
-//   user scrolls (a Page Down every 16 ms for three seconds from the start),
-//   with that walk running between the events, and how many paints came;
-//   keys come every 16 ms, so a gap is 16 ms and what one key took more
-//   than the key before it; and the longest a key press held the pane
-//   (from its delivery to the next event the application saw); the same
-//   scroll over 16 MiB of short lines, which need no walk, is the floor of
-//   the gap figure;
+//   user scrolls (a Page Down every 16 ms, then every 8 ms, for three
+//   seconds each from the start), with that walk running between the
+//   events, and how many paints came. Keys every 16 ms come at the rate of
+//   a 60 Hz frame, so a gap there is 16 ms and what one key took more than
+//   the key before it: it cannot be under 16 ms however little the pane
+//   does. Keys every 8 ms (a fast wheel or a touchpad) come faster than
+//   frames, so a gap over 16 ms there is a frame the pane held back. And
+//   the longest a key press held the pane (from its delivery to the next
+//   event the application saw). The same scrolls over 16 MiB of short
+//   lines, which need no walk, are the floor of the gap figures;
 // Meant to run offscreen or under Xvfb.
 #include "PaneWatch.h"
 #include "Unit2.h"
@@ -38,7 +41,9 @@ namespace {
 using PaneWatch::Clock;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr int ScrollMs = 3000;
-constexpr int KeyEveryMs = 16;
+// Keys at the rate of a 60 Hz frame, and faster than frames.
+constexpr int FrameKeyEveryMs = 16;
+constexpr int FastKeyEveryMs = 8;
 constexpr std::size_t FileBytes = std::size_t{1} << 30;
 constexpr std::size_t FileLineBytes = 16 * MiB;
 // As the pane slices its walk (TMemo's RefineSlice).
@@ -86,8 +91,8 @@ struct TScrollFigures {
   double LongestKeyMs = 0;
 };
 
-// A Page Down every KeyEveryMs for ScrollMs on the pane, from where it is.
-TScrollFigures Scroll(TMemo& memo) {
+// A Page Down every `keyEveryMs` for ScrollMs on the pane, from where it is.
+TScrollFigures Scroll(TMemo& memo, int keyEveryMs) {
   memo.setFocus();
   TPaintTimes paints(memo.viewport());
   TKeyTimes keys(&memo);
@@ -96,7 +101,7 @@ TScrollFigures Scroll(TMemo& memo) {
   while (Clock::now() - scrollStart < std::chrono::milliseconds(ScrollMs)) {
     if (Clock::now() >= nextKey) {
       QCoreApplication::postEvent(&memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
-      nextKey += std::chrono::milliseconds(KeyEveryMs);
+      nextKey += std::chrono::milliseconds(keyEveryMs);
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   }
@@ -109,6 +114,14 @@ TScrollFigures Scroll(TMemo& memo) {
   return figures;
 }
 
+// "walk" below 0: none to give.
+void PrintScrollRow(const char* name, double walk, const TScrollFigures& frame, const TScrollFigures& fast) {
+  char walkText[16] = "-";
+  if (walk >= 0) std::snprintf(walkText, sizeof walkText, "%.1f", walk);
+  std::printf("%-22s %12s %11.1f (%4zu paints) %11.1f (%4zu paints) %14.2f\n", name, walkText, frame.LongestGapMs,
+              frame.Paints, fast.LongestGapMs, fast.Paints, std::max(frame.LongestKeyMs, fast.LongestKeyMs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +132,8 @@ int main(int argc, char** argv) {
   PaneWatch::Settle();
   TMemo& memo = *form.memoHTML;
 
-  std::printf("%-22s %12s %16s %10s %14s\n", "token", "walk ms", "longest gap ms", "paints", "longest key ms");
+  std::printf("%-22s %12s %22s %22s %14s\n", "token", "walk ms", "gap ms, keys/16 ms", "gap ms, keys/8 ms",
+              "longest key ms");
   for (const std::size_t bytes : {4 * MiB, 16 * MiB}) {
     const std::string text = Token(bytes);
     memo.SetText(text);
@@ -132,11 +146,14 @@ int main(int argc, char** argv) {
     while (exact.Refining()) exact.Refine(Clock::now() + std::chrono::milliseconds(100));
     const double walk = PaneWatch::MsSince(walkStart);
 
-    const TScrollFigures scroll = Scroll(memo);
+    const TScrollFigures frame = Scroll(memo, FrameKeyEveryMs);
+    memo.SetText(std::string_view());  // from the start again, the walk undone
+    memo.SetText(text);
+    PaneWatch::Settle();
+    const TScrollFigures fast = Scroll(memo, FastKeyEveryMs);
     char name[32];
     std::snprintf(name, sizeof name, "%zu MiB, one line", bytes / MiB);
-    std::printf("%-22s %12.1f %16.1f %10zu %14.2f\n", name, walk, scroll.LongestGapMs, scroll.Paints,
-                scroll.LongestKeyMs);
+    PrintScrollRow(name, walk, frame, fast);
     std::fflush(stdout);
   }
   // The floor of the gap figure: the same scroll over 16 MiB of 80-byte
@@ -148,9 +165,12 @@ int main(int argc, char** argv) {
     while (text.size() + line.size() <= 16 * MiB) text += line;
     memo.SetText(text);
     PaneWatch::Settle();
-    const TScrollFigures scroll = Scroll(memo);
-    std::printf("%-22s %12s %16.1f %10zu %14.2f\n", "16 MiB, 80-byte lines", "-", scroll.LongestGapMs, scroll.Paints,
-                scroll.LongestKeyMs);
+    const TScrollFigures frame = Scroll(memo, FrameKeyEveryMs);
+    memo.SetText(std::string_view());
+    memo.SetText(text);
+    PaneWatch::Settle();
+    const TScrollFigures fast = Scroll(memo, FastKeyEveryMs);
+    PrintScrollRow("16 MiB, 80-byte lines", -1, frame, fast);
     std::fflush(stdout);
   }
 
@@ -175,7 +195,7 @@ int main(int argc, char** argv) {
       }
     }
     const double walk = PaneWatch::MsSince(walkStart);
-    std::printf("%-22s %12.1f %16s %10s %14s   (longest 1 ms slice: %.2f ms)\n", "1 GiB, 64 lines", walk, "-", "-",
+    std::printf("%-22s %12.1f %22s %22s %14s   (longest 1 ms slice: %.2f ms)\n", "1 GiB, 64 lines", walk, "-", "-",
                 "-", longestSlice);
   }
   return 0;

@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -40,9 +43,12 @@ constexpr int MostHelpers = 2;
 constexpr int MostHelpersFromProcessors = 4;
 // The unit of a collapse: a huge page of x86-64 and of 4 KiB-page arm64.
 constexpr std::uintptr_t HugePageBytes = std::uintptr_t{2} << 20;
-// How long a collapse waits before it starts: the hand-over of a reply and
-// its first paint take longer than this only for replies far larger.
-constexpr auto CollapseDelay = std::chrono::milliseconds(100);
+// A collapse runs beside the interface from the moment the block is held,
+// so that a quit soon after frees huge pages; at this niceness it gives way
+// to the interface thread where the two share a processor.
+constexpr int CollapseNiceness = 10;
+// What one call of a two-thread release gives back (FreeBlock).
+constexpr std::uintptr_t ReleaseStretchBytes = std::uintptr_t{16} << 20;
 // MADV_COLLAPSE (Linux 6.1, include/uapi/asm-generic/mman-common.h), which
 // glibc's headers here do not name yet.
 #if defined(__linux__)
@@ -255,8 +261,9 @@ void TCollapseToHugePages::WaitUntilDone() {
 
 void TCollapseToHugePages::Run(std::shared_ptr<const void> keep, std::uintptr_t from, std::uintptr_t to) {
   std::unique_lock hold(FLock);
-  FWake.wait_for(hold, CollapseDelay, [this] { return FStop; });
 #if defined(__linux__)
+  // Of this thread alone: on Linux a niceness is a thread's own.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), CollapseNiceness);
   for (std::uintptr_t at = from; at < to && !FStop && !CollapseRefused.load(std::memory_order_relaxed); at += HugePageBytes) {
     hold.unlock();
     // EINVAL: a kernel without the advice; EAGAIN, ENOMEM: no huge page to
@@ -272,6 +279,46 @@ void TCollapseToHugePages::Run(std::shared_ptr<const void> keep, std::uintptr_t 
   keep.reset();  // the block may go now, with its last other holder
   FDone = true;
   FWake.notify_all();
+}
+
+namespace {
+
+// Gives back the pages of every other stretch of [from, to), starting with
+// stretch `first`. A held block is collapsed from its start, so the pages
+// still 4 KiB, the ones that cost, lie towards its end: taking alternate
+// stretches shares them out evenly between two threads.
+void ReleaseStretches(std::uintptr_t from, std::uintptr_t to, int first) {
+#if defined(__linux__)
+  for (std::uintptr_t at = from + static_cast<std::uintptr_t>(first) * ReleaseStretchBytes; at < to;
+       at += 2 * ReleaseStretchBytes)
+    ::madvise(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(ReleaseStretchBytes, to - at), MADV_DONTNEED);
+#else
+  (void)from;
+  (void)to;
+  (void)first;
+#endif
+}
+
+}  // namespace
+
+void FreeBlock(void* block, std::size_t bytes) noexcept {
+  static const bool twoProcessors = ProcessorsForThisProcess() >= 2;
+  if (block != nullptr && bytes >= ReleaseOnTwoThreadsFromBytes && twoProcessors) {
+    // Whole pages only: the allocator keeps what it knows of the block
+    // before its start, and the pages at its edges may hold other blocks.
+    const std::uintptr_t page = PageBytes();
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t from = (start + page - 1) / page * page;
+    const std::uintptr_t to = (start + bytes) / page * page;
+    try {
+      std::thread other(ReleaseStretches, from, to, 1);
+      ReleaseStretches(from, to, 0);
+      other.join();
+    } catch (const std::system_error&) {
+      // No thread to be had: the pages go with the block, on this thread.
+    }
+  }
+  std::free(block);
 }
 
 std::unique_ptr<TCollapseToHugePages> CollapseWhileHeld(std::shared_ptr<const void> keep, const void* block,

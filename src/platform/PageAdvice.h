@@ -15,6 +15,9 @@
 // (MADV_COLLAPSE, Linux 6.1; TCollapseToHugePages), so that letting it go
 // later, at the latest when the program ends, frees a few hundred pages
 // instead of a quarter of a million per gigabyte.
+// And for a large block let go of (FreeBlock): its pages go back to the
+// kernel from two threads at once, which frees a gigabyte of 4 KiB pages in
+// about two thirds of the time one thread takes.
 // Advice the kernel refuses is not asked again; the block works the same
 // without it. Linux only; elsewhere nothing is advised.
 
@@ -123,9 +126,19 @@ void SetPopulateHelpers(int count);
 using TPopulateCall = int (*)(void* from, std::size_t bytes);
 void SetPopulateCall(TPopulateCall call);
 
+// Frees a block from malloc. One of ReleaseOnTwoThreadsFromBytes or more
+// first gives its whole pages back to the kernel, alternate stretches on a
+// thread of its own and on the caller's, when the process may run on two
+// processors: the kernel takes some 0.35 us to free a 4 KiB page, about
+// 90 ms a gigabyte on one thread and 60 ms on two, and a quit right after a
+// large reply waits for nothing else.
+inline constexpr std::size_t ReleaseOnTwoThreadsFromBytes = std::size_t{64} << 20;
+void FreeBlock(void* block, std::size_t bytes) noexcept;
+
 // Collapses the whole huge pages of a block into huge pages, one at a time
-// on a thread of its own, starting a moment after it is made so that the
-// first paint of what the block holds goes first. The contents never
+// on a thread of its own, from the moment it is made (the sooner it has
+// done, the less a quit soon after frees), at a lower priority than the
+// interface, which paints what the block holds meanwhile. The contents never
 // change; it keeps the block alive until it is done or destroyed, and its
 // destructor stops it between two pages.
 class TCollapseToHugePages {

@@ -17,7 +17,7 @@ void TMemoryStream::Release() {
   if (FShared)
     FShared.reset();
   else
-    std::free(FMemory);
+    PageAdvice::FreeBlock(FMemory, FCapacity);
   FMemory = nullptr;
 }
 
@@ -38,8 +38,10 @@ TSharedBytes TMemoryStream::Share() {
   StopPopulating();  // the block is read-only from now on
   if (!FShared) {
     TrimToSize();
-    FShared = std::shared_ptr<const void>(static_cast<const void*>(FMemory),
-                                          [](const void* block) { std::free(const_cast<void*>(block)); });
+    const std::size_t bytes = FCapacity;
+    FShared = std::shared_ptr<const void>(static_cast<const void*>(FMemory), [bytes](const void* block) {
+      PageAdvice::FreeBlock(const_cast<void*>(block), bytes);
+    });
   }
   return TSharedBytes(FShared, {reinterpret_cast<const std::uint8_t*>(FMemory), FSize});
 }

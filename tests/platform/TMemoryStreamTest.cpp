@@ -7,6 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -287,6 +289,46 @@ TEST(PageAdvice, ACollapseLeavesTheBytesAndLetsTheBlockGo) {
     for (std::size_t at = 0; at < bytes; ++at) wrong += data[at] != static_cast<char>(at * 13 + at / 4096);
     EXPECT_EQ(wrong, 0u) << r.why;
   }
+}
+
+// A large block let go of gives its pages back before it is freed, on two
+// threads: only its own. The blocks made just before and after it (large
+// blocks get mappings of their own, which the kernel puts side by side)
+// keep their bytes, and the allocator, whose record of a block lies just
+// before it, still frees and hands out blocks.
+TEST(PageAdvice, FreeBlockGivesBackTheBlocksOwnPagesOnly) {
+  struct Row {
+    std::size_t Bytes;
+    const char* Why;
+  };
+  constexpr std::size_t From = PageAdvice::ReleaseOnTwoThreadsFromBytes;
+  const Row rows[] = {
+      {From, "the smallest block released on two threads"},
+      {From + 12345, "an end inside a page"},
+      {3 * From + (std::size_t{5} << 20), "an end inside a stretch of the second thread"},
+      {From - 1, "a block below the size: freed as it is"},
+  };
+  const auto pattern = [](std::size_t at) { return static_cast<char>(at * 7 + at / 4096); };
+  for (const Row& r : rows) {
+    const std::size_t neighbour = From + 999;
+    char* before = static_cast<char*>(std::malloc(neighbour));
+    char* block = static_cast<char*>(std::malloc(r.Bytes));
+    char* after = static_cast<char*>(std::malloc(neighbour));
+    ASSERT_TRUE(before && block && after) << r.Why;
+    for (std::size_t at = 0; at < neighbour; ++at) before[at] = after[at] = pattern(at);
+    std::memset(block, 0x5a, r.Bytes);
+    PageAdvice::FreeBlock(block, r.Bytes);
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < neighbour; ++at) wrong += static_cast<std::size_t>(before[at] != pattern(at)) + static_cast<std::size_t>(after[at] != pattern(at));
+    EXPECT_EQ(wrong, 0u) << r.Why;
+    std::free(before);
+    std::free(after);
+  }
+  char* again = static_cast<char*>(std::malloc(From));
+  ASSERT_NE(again, nullptr);
+  again[From - 1] = 1;
+  PageAdvice::FreeBlock(again, From);
+  PageAdvice::FreeBlock(nullptr, From);  // as free(nullptr): nothing
 }
 
 std::string Contents(const TSharedBytes& bytes) {
