@@ -20,12 +20,12 @@
 #include "platform/TValueListEditor.h"
 #include "find/TFindBar.h"
 #include "find/TMemoFinder.h"
+#include "find/TPaneFind.h"
 #include "save/ReplyFileName.h"
 #include "save/TFileSaver.h"
 #include "ui_Unit2.h"
 
 #include <QAbstractButton>
-#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -124,9 +124,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   auto* focusCue = new TFocusCueStyle(this);  // the window owns it
   for (QPushButton* button : {btnGet, btnAdd, btnDelete}) button->setStyle(focusCue);
 
-  FFindBar = new TFindBar(tabSource);
-  tabSource->layout()->addWidget(FFindBar);
-  FFinder = std::make_unique<TMemoFinder>(*memoHTML, *FFindBar);
+  FSourceFind = std::make_unique<TPaneFind>(*tabSource, *memoHTML);
   FSaver = std::make_unique<TFileSaver>(this);
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] { FindInText(); });
   connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
@@ -137,7 +135,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { SaveReplyAs(); });
   memoHTML->OnContextMenu = [this](QMenu& menu) {
     menu.addSeparator();
-    FFinder->AddMenuEntries(menu);
+    Finder().AddMenuEntries(menu);
     menu.addSeparator();
     AddSaveReplyEntry(menu, !FReplyBytes.Empty(), [this] { SaveReplyAs(); });
     QAction* save = menu.addAction(QString::fromUtf8(SaveShownTextCaption), this, [this] { SaveTextAs(); });
@@ -154,7 +152,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), FUi(std::make_unique<Ui::TFor
   imgImage->OnShownPartChanged = [this] { FCornerLine->ShownPartChanged(imgImage->ShownPart()); };
   FCornerLine->OnStop = [this] { StopPost(); };
   auto* escape = new TEscapeStop(*this, [this] { return StopPost(); });  // the window owns it
-  for (QWidget* ownEscape : {static_cast<QWidget*>(vledtParam), static_cast<QWidget*>(FFindBar),
+  for (QWidget* ownEscape : {static_cast<QWidget*>(vledtParam), static_cast<QWidget*>(FindBar()),
                              static_cast<QWidget*>(&FExchangePage->FindBar())})
     escape->KeepOwnEscape(ownEscape);
 
@@ -171,7 +169,7 @@ TForm1::~TForm1() {
   // A save under way is finished here, before the window's parts go.
   FExchangePage.reset();
   FSaver.reset();
-  FFinder.reset();
+  FSourceFind.reset();
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -268,11 +266,14 @@ void TForm1::FindInText() {
   // The Headers page finds in its own text; any other page in the reply's.
   if (pageHTML->currentWidget() == tabHeaders) return FExchangePage->Find();
   SetActivePage(*pageHTML, tabSource);
-  FFinder->Open();
+  Finder().Open();
 }
 
+TFindBar* TForm1::FindBar() const { return &FSourceFind->Bar(); }
+TMemoFinder& TForm1::Finder() const { return FSourceFind->Finder(); }
+
 TMemoFinder& TForm1::FrontFinder() const {
-  return pageHTML->currentWidget() == tabHeaders ? FExchangePage->Finder() : *FFinder;
+  return pageHTML->currentWidget() == tabHeaders ? FExchangePage->Finder() : Finder();
 }
 
 void TForm1::SaveReplyAs() {

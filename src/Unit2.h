@@ -27,6 +27,7 @@ class TImage;
 class TMemo;
 class TMemoFinder;
 class TMemoryStream;
+class TPaneFind;
 class TObject;
 struct TPostProgress;
 class TSampleThread;
@@ -83,8 +84,9 @@ public:
   void FindInText();
   void SaveReplyAs();
   void SaveTextAs();
-  TFindBar* FindBar() const { return FFindBar; }
-  TMemoFinder& Finder() const { return *FFinder; }
+  TFindBar* FindBar() const;
+  // Made at the first call (TPaneFind).
+  TMemoFinder& Finder() const;
   TFileSaver& Saver() const { return *FSaver; }
 
   // What happened on the wire: the corner line on the tabs' row (with Stop)
@@ -111,8 +113,7 @@ private:
   TAnchors FAnchors;
   TBusyCursor FBusyCursor;
   std::unique_ptr<TSampleThread> FWorker;
-  TFindBar* FFindBar = nullptr;  // on tabSource, below the text pane
-  std::unique_ptr<TMemoFinder> FFinder;
+  std::unique_ptr<TPaneFind> FSourceFind;  // its bar on tabSource, below the text pane
   std::unique_ptr<TFileSaver> FSaver;
   // The shown reply's bytes as received, for "Save reply as…": the reply
   // buffer's own block (shared with a picture), never a copy; empty before

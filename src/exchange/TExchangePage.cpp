@@ -10,17 +10,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QLayout>
 #include <QMenu>
 
 TExchangePage::TExchangePage(QWidget& page, TMemo& memo, TFileSaver& saver)
-    : FPage(page), FMemo(memo), FSaver(saver), FFindBar(new TFindBar(&page)) {
+    : FPage(page), FMemo(memo), FSaver(saver), FFind(page, memo) {
   FMemo.setAccessibleName(QString::fromLatin1(PaneName));
-  if (page.layout()) page.layout()->addWidget(FFindBar);
-  FFinder = std::make_unique<TMemoFinder>(FMemo, *FFindBar);
   FMemo.OnContextMenu = [this](QMenu& menu) {
     menu.addSeparator();
-    FFinder->AddMenuEntries(menu);
+    Finder().AddMenuEntries(menu);
     menu.addSeparator();
     QAction* save = menu.addAction(QString::fromUtf8(SaveCaption), [this] { SaveAs(); });
     save->setEnabled(FMemo.Lines().Size() != 0);
@@ -64,7 +61,7 @@ void TExchangePage::CopyCurlCommand() const {
   QApplication::clipboard()->setText(QString::fromStdString(command));
 }
 
-void TExchangePage::Find() { FFinder->Open(); }
+void TExchangePage::Find() { Finder().Open(); }
 
 void TExchangePage::SaveAs() {
   const QString path = FSaver.Choose(&FPage, QString::fromLatin1(SaveTitle), QString::fromLatin1(SuggestedName));

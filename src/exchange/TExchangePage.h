@@ -10,8 +10,8 @@
 // request as it went on the wire. Interface thread only.
 
 #include "exchange/CurlCommand.h"
+#include "find/TPaneFind.h"
 
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -52,14 +52,13 @@ public:
 
   QWidget& Page() const { return FPage; }
   TMemo& Memo() const { return FMemo; }
-  TFindBar& FindBar() const { return *FFindBar; }
-  TMemoFinder& Finder() const { return *FFinder; }
+  TFindBar& FindBar() const { return FFind.Bar(); }
+  TMemoFinder& Finder() { return FFind.Finder(); }
 
 private:
   QWidget& FPage;
   TMemo& FMemo;
   TFileSaver& FSaver;
-  TFindBar* FFindBar;  // owned by the page
-  std::unique_ptr<TMemoFinder> FFinder;
+  TPaneFind FFind;
   std::optional<TWireRequest> FFirstRequest;
 };

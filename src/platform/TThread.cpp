@@ -16,7 +16,14 @@ void TThread::Terminate() {
   TerminatedSet();
 }
 
-void TThread::WaitFor() { WaitForThreadEnd(FThread); }
+void TThread::WaitFor() {
+  if (!FThread.joinable()) return;
+  // The thread's last step tells its end (ThreadMain), after which it
+  // delivers nothing: once that is seen, the join cannot wait on a call the
+  // interface thread would have to run, and it needs no joiner thread.
+  if (OnInterfaceThread()) DeliverWhileWaiting([this] { return FFinished.load(); });
+  FThread.join();
+}
 
 void TThread::TerminateAndWaitFor() {
   Terminate();

@@ -19,6 +19,16 @@ namespace {
 constexpr int NoLengthLimit = std::numeric_limits<int>::max();
 
 bool IsPlain(const QKeyEvent* event) { return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
+
+// The title row, always one row high. A plain header measures its captions
+// for its size, in bold (the face a highlighted section would take); ours
+// is never highlighted, so that measure would load a face the grid never
+// draws with, at the window's start.
+class TTitleRow : public QHeaderView {
+public:
+  explicit TTitleRow(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+  QSize sizeHint() const override { return {length(), TValueListEditor::DefaultRowHeight}; }
+};
 }  // namespace
 
 // The in-place editor of one cell. It remembers the text it was filled with,
@@ -138,6 +148,11 @@ private:
 }  // namespace
 
 TValueListEditor::TValueListEditor(QWidget* parent) : QTableView(parent), FModel(new TValueListModel(this)) {
+  // The headers are set before the model comes: its columns lay the view
+  // out, and a header shown then would measure its captions.
+  setHorizontalHeader(new TTitleRow(this));
+  verticalHeader()->hide();
+  horizontalHeader()->setFixedHeight(DefaultRowHeight);
   setModel(FModel);
   setItemDelegate(new TCellDelegate(this));
   // The view would open an editor, and give it the focus, whenever the
@@ -152,11 +167,9 @@ TValueListEditor::TValueListEditor(QWidget* parent) : QTableView(parent), FModel
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setTabKeyNavigation(false);
   setWordWrap(false);
-  verticalHeader()->hide();
   verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  horizontalHeader()->setFixedHeight(DefaultRowHeight);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);

@@ -11,6 +11,7 @@
 #include "ShownWindowTest.h"
 #include "Unit2.h"
 #include "platform/TMemoryStream.h"
+#include "exchange/TExchangePage.h"
 #include "find/TFindBar.h"
 #include "find/TMemoFinder.h"
 #include "pictures/PictureKinds.h"
@@ -794,6 +795,44 @@ TEST_F(FindSaveTest, TheFieldKeepsItsWidthWhateverTheCountReads) {
         << r.why << ": " << count->text().toStdString();
   }
   EXPECT_GE(*width, form->FindBar()->width() / 3) << "the field keeps room to type in";
+}
+
+// The find of each pane is made at its first use: the first key that
+// reaches it right after the window comes up, on either page, finds a bar
+// to open, a move before that opens none, and the bar finds in a text that
+// comes after it was opened.
+TEST_F(FindSaveTest, FirstFindKeysRightAfterStartTable) {
+  struct Row {
+    bool headers;  // the Headers page in front, else the page shown at start
+    Qt::Key firstKey;  // pressed before Ctrl+F, or Qt::Key_unknown
+    Qt::KeyboardModifiers firstModifiers;
+    const char* why;
+  };
+  const Row rows[] = {
+      {false, Qt::Key_unknown, Qt::NoModifier, "Ctrl+F as the first key: the Source page's bar"},
+      {false, Qt::Key_F3, Qt::NoModifier, "F3 before any find moves nowhere"},
+      {true, Qt::Key_unknown, Qt::NoModifier, "Ctrl+F with the Headers page in front: its own bar"},
+      {true, Qt::Key_F3, Qt::ShiftModifier, "Shift+F3 there before any find"},
+  };
+  for (const Row& r : rows) {
+    TearDown();
+    SetUp();
+    if (r.headers) form->pageHTML->setCurrentWidget(form->tabHeaders);
+    TFindBar& bar = r.headers ? form->ExchangePage().FindBar() : *form->FindBar();
+    TMemo& memo = r.headers ? *form->memoExchange : *form->memoHTML;
+    if (r.firstKey != Qt::Key_unknown) QTest::keyClick(form->edtURL, r.firstKey, r.firstModifiers);
+    EXPECT_TRUE(bar.isHidden()) << r.why;
+    QTest::keyClick(form->edtURL, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Field()->hasFocus(); }, SaveWaitMs)) << r.why;
+    if (r.headers)
+      form->ExchangePage().Show("one two", std::nullopt);
+    else
+      Deliver("one two");
+    QTest::keyClicks(bar.Field(), "two");
+    EXPECT_EQ(bar.Status().toStdString(), "1 of 1") << r.why;
+    EXPECT_EQ(memo.SelectionStart(), 4u) << r.why;
+    EXPECT_EQ(memo.SelectionEnd(), 7u) << r.why;
+  }
 }
 
 // Alt+M is the Match case box's mnemonic: it toggles the box and types nothing.

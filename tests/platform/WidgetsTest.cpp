@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QScreen>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -151,6 +152,34 @@ protected:
   TErrorBoxRecorder boxes;
   TValueListEditor grid;
 };
+
+// The title row is one row high, with the first data row right under it,
+// whatever its captions and the grid's font.
+TEST_F(GridTest, TitleRowIsOneRowHighWhateverItsCaptions) {
+  struct Row {
+    int pointSize;  // the grid's font; 0 keeps the application's
+    const char* name;
+    const char* value;
+    const char* why;
+  };
+  const Row rows[] = {
+      {0, "Name", "Value", "the window's captions"},
+      {24, "Name", "Value", "captions taller than a row still get one row"},
+      {0, "", "", "no captions"},
+  };
+  const int frame = grid.frameWidth();
+  for (const Row& r : rows) {
+    QFont font = QApplication::font();
+    if (r.pointSize) font.setPointSize(r.pointSize);
+    grid.setFont(font);
+    grid.SetTitleCaptions(QString::fromUtf8(r.name), QString::fromUtf8(r.value));
+    QApplication::processEvents();
+    EXPECT_EQ(grid.horizontalHeader()->height(), TValueListEditor::DefaultRowHeight) << r.why;
+    EXPECT_EQ(grid.viewport()->y(), frame + TValueListEditor::DefaultRowHeight) << r.why;
+    EXPECT_EQ(grid.rowViewportPosition(0), 0) << r.why;
+    EXPECT_EQ(grid.rowHeight(0), TValueListEditor::DefaultRowHeight) << r.why;
+  }
+}
 
 TEST_F(GridTest, EmptyGridShowsOneBlankRowAndTypingMakesItsLine) {
   EXPECT_EQ(grid.RowCount(), 2);
