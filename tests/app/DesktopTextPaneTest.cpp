@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,22 @@ TEST_F(DesktopTextPaneTest, ADraggedSelectionIsPastedElsewhereAndOutlivesTheText
   QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier);
   ShowText("yet another reply");
   EXPECT_EQ(PastedElsewhere("clipboard"), "reply");
+
+  // The same reply again in a block of its own (posted twice): the pane and
+  // the selection it offers move to the new block, and the old one goes.
+  const auto blockOf = [](std::weak_ptr<const std::string>& watch) {
+    auto owner = std::make_shared<const std::string>("posted twice\r\n");
+    watch = owner;
+    return TSharedBytes(owner, {reinterpret_cast<const std::uint8_t*>(owner->data()), owner->size()});
+  };
+  std::weak_ptr<const std::string> first, second;
+  Memo()->SetText(blockOf(first));
+  Memo()->SelectAll();
+  ASSERT_EQ(PastedElsewhere("primary"), "posted twice\n");
+  Memo()->SetText(blockOf(second));
+  EXPECT_TRUE(Memo()->HasSelection());
+  EXPECT_TRUE(first.expired()) << "the first block is held by nothing, the offered selection included";
+  EXPECT_EQ(PastedElsewhere("primary"), "posted twice\n");
 }
 
 TEST_F(DesktopTextPaneTest, ATripleClickSelectsTheLineAndOffersIt) {

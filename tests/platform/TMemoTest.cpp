@@ -112,6 +112,43 @@ TEST(Memo, SameLongTextIsFoundInEveryBlock) {
   }
 }
 
+// The same reply again in a block of its own (posted twice): the pane
+// moves to the new block and lets the old one go, even while its selection
+// is the primary selection, and keeps the selection. The same lines with
+// other breaks are other bytes, which it keeps as they were.
+TEST(Memo, TheSameBytesInABlockOfTheirOwnAreHeldOnce) {
+  std::string lines;
+  for (int line = 0; lines.size() < 3 * 4096 + 100; ++line) lines += "row " + std::to_string(line) + "\r\n";
+  std::string lfLines;
+  for (const char c : lines)
+    if (c != '\r') lfLines += c;
+  const auto blockOf = [](const std::string& text, std::weak_ptr<const std::string>& watch) {
+    auto owner = std::make_shared<const std::string>(text);
+    watch = owner;
+    return TSharedBytes(owner, {reinterpret_cast<const std::uint8_t*>(owner->data()), owner->size()});
+  };
+  struct Row {
+    const std::string* next;
+    bool firstGoes;
+    const char* why;
+  };
+  const Row rows[] = {
+      {&lines, true, "the very bytes: held once, in the new block"},
+      {&lfLines, false, "the same lines with LF breaks: the bytes shown stay"},
+  };
+  for (const Row& r : rows) {
+    std::weak_ptr<const std::string> first, second;
+    TMemo memo;
+    memo.SetText(blockOf(lines, first));
+    memo.SelectAll();
+    memo.SetText(blockOf(*r.next, second));
+    EXPECT_TRUE(memo.HasSelection()) << r.why;
+    EXPECT_EQ(first.expired(), r.firstGoes) << r.why;
+    EXPECT_EQ(second.expired(), !r.firstGoes) << r.why;
+    EXPECT_EQ(memo.CopiedText(), QString::fromStdString(lfLines)) << r.why;
+  }
+}
+
 // Line starts and ends through the index against a plain scan, on texts
 // whose lines and breaks (CR LF, lone CR, lone LF, LF CR) cross the index's
 // blocks in every way, held shared and copied.

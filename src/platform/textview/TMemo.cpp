@@ -63,7 +63,11 @@ void TMemo::SetText(std::string_view bytes) {
 }
 
 void TMemo::SetText(const TSharedBytes& bytes) {
-  if (FText.Assign(bytes)) TextChanged();
+  const char* held = FText.Data();
+  if (FText.Assign(bytes)) return TextChanged();
+  // The same bytes in a block of their own: the selection offered moves to
+  // that block too, so that the old one can go.
+  if (FText.Data() != held && OffersSelection()) FOffered->Reselect(FText.SharedData(), SelectionStart(), SelectionEnd());
 }
 
 void TMemo::TextChanged() {
@@ -111,6 +115,11 @@ void TMemo::Copy() const {
   QApplication::clipboard()->setMimeData(new TSelectionMimeData(FText.SharedData(), SelectionStart(), SelectionEnd()));
 }
 
+bool TMemo::OffersSelection() const {
+  const QClipboard* clipboard = QApplication::clipboard();
+  return FOffered && clipboard->ownsSelection() && clipboard->mimeData(QClipboard::Selection) == FOffered;
+}
+
 void TMemo::OfferSelection() {
   if (!HasSelection()) return;  // an empty selection leaves the last one offered, as other views do
   QClipboard* clipboard = QApplication::clipboard();
@@ -118,7 +127,7 @@ void TMemo::OfferSelection() {
   // While the offer stands, a new selection only changes what it offers:
   // a drag changes it on every move, and owning the selection anew each
   // time would ask the display server each time.
-  if (FOffered && clipboard->ownsSelection() && clipboard->mimeData(QClipboard::Selection) == FOffered) {
+  if (OffersSelection()) {
     FOffered->Reselect(FText.SharedData(), SelectionStart(), SelectionEnd());
     return;
   }

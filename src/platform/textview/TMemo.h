@@ -144,6 +144,8 @@ private:
   void TextChanged();
   // Offers a non-empty selection as the primary selection, where there is one.
   void OfferSelection();
+  // Whether the primary selection is still the one this pane offered.
+  bool OffersSelection() const;
   // The character start at or before `offset`; the text's end past it.
   std::size_t CharacterStart(std::size_t offset) const;
 

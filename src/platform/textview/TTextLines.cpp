@@ -112,12 +112,11 @@ std::size_t AlikeBytes(const char* a, const char* b, std::size_t count) {
 // Whether two texts read the same once every break is one CR LF, as the
 // pane gives its text out: the same bytes between breaks and a break
 // wherever the other has one, whichever bytes either has it as.
-bool SameWithUniformBreaks(const char* a, std::size_t aSize, const char* b, std::size_t bSize) {
-  std::size_t i = 0, j = 0;
+// `identical` says whether they are the very same bytes.
+bool SameWithUniformBreaks(const char* a, std::size_t aSize, const char* b, std::size_t bSize, bool& identical) {
+  std::size_t i = AlikeBytes(a, b, std::min(aSize, bSize)), j = i;
+  identical = i == aSize && j == bSize;
   for (;;) {
-    const std::size_t alike = AlikeBytes(a + i, b + j, std::min(aSize - i, bSize - j));
-    i += alike;
-    j += alike;
     // A run that ended inside a break one side has begun as CR like the
     // other: that LF is part of the break already matched.
     if (InsideLineBreak(a, aSize, i)) {
@@ -130,6 +129,9 @@ bool SameWithUniformBreaks(const char* a, std::size_t aSize, const char* b, std:
     } else {
       return i == aSize && j == bSize;
     }
+    const std::size_t alike = AlikeBytes(a + i, b + j, std::min(aSize - i, bSize - j));
+    i += alike;
+    j += alike;
   }
 }
 
@@ -160,9 +162,19 @@ std::optional<bool> TTextLines::TryShare(const TSharedBytes& shared) {
   // A text cut to less than half the bytes is copied: the rest would stay
   // alive for nothing.
   if (text.Length == 0 || text.Length < count - count / 2) return std::nullopt;
+  bool identical = false;
   if (!text.Zero && ((bytes == FData.get() && text.Length == FSize) ||
-                     SameWithUniformBreaks(bytes, text.Length, FData.get(), FSize)))
+                     SameWithUniformBreaks(bytes, text.Length, FData.get(), FSize, identical))) {
+    // The very bytes held, in a block of their own (the same reply posted
+    // again): the lines move to the new block, whose index is the one they
+    // have, so that the old block goes and the reply is held once.
+    if (identical && bytes != FData.get()) {
+      FCollapse.reset();
+      FData = std::shared_ptr<const char[]>(std::make_shared<const TSharedBytes>(shared), bytes);
+      FShared = true;
+    }
     return false;
+  }
   SumBreaks(breaks, text.Length);
   // The text's pointer, keeping the whole block it lies in alive.
   std::shared_ptr<const char[]> data(std::make_shared<const TSharedBytes>(shared), bytes);
@@ -200,7 +212,8 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   const std::size_t length = zero ? *firstZero : count;
 
   // A text with a zero byte differs from every text held, which has none.
-  if (!zero && SameWithUniformBreaks(bytes, length, FData.get(), FSize)) return false;
+  bool identical = false;  // the text held stays either way: these bytes are the caller's
+  if (!zero && SameWithUniformBreaks(bytes, length, FData.get(), FSize, identical)) return false;
 
   // Made beside the text held, which stays if there is no room for them.
   std::shared_ptr<char[]> made(length != 0 ? new char[length] : nullptr);
