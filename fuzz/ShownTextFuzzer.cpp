@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -345,6 +346,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
   TTextLines shared;
   shared.Assign(TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
   CheckLineIndex(shared, "the line index of shared bytes");
+  // The same bytes again in a block of their own (a reply posted twice):
+  // the lines move to that block, their index as it was; and with one byte
+  // changed, the index is of the bytes held, whichever text that is.
+  const TSharedBytes again = TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  shared.Assign(again);
+  const bool plainText = !text.empty() && std::memchr(text.data(), '\0', text.size()) == nullptr;
+  Check(!plainText || shared.Data() == reinterpret_cast<const char*>(again.Data()),
+        "the same bytes again are held in the new block");
+  CheckLineIndex(shared, "the line index of the same bytes again");
+  if (!text.empty()) {
+    std::string changed = text;
+    changed[input[2] % changed.size()] ^= static_cast<char>(input[3] | 1);
+    TTextLines other;
+    other.Assign(TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+    other.Assign(TSharedBytes::CopyOf({reinterpret_cast<const std::uint8_t*>(changed.data()), changed.size()}));
+    CheckLineIndex(other, "the line index after one byte changed");
+  }
   CheckPieces(lines);
   CheckHeldText(lines, PaneLineBreak.size() + (input[1] & 0x0F));
 

@@ -12,7 +12,10 @@
 //   and after the user has read for a while (3 s), when the pane has had
 //   time to collapse a large text into huge pages.
 // Replies of 104 bytes (the answer every other figure is measured beyond),
-// and 1 GiB of 80-byte lines ended by LF and by CR LF. Runs alternate
+// and 1 GiB of 80-byte lines ended by LF and by CR LF; and the CR LF lines
+// handed over twice, as when the same reply comes again (posted twice):
+// there "during" and "after" count both replies against one body, so 1.0
+// after is the reply held once. Runs alternate
 // between the two ways; the machine is shared, so each is run several times
 // and the median and the spread are printed. Meant to run under Xvfb or
 // offscreen.
@@ -55,11 +58,13 @@ enum class TFill { Small, LfLines, CrLfLines };
 struct TCase {
   const char* Name;
   TFill Fill;
+  bool Twice;  // the same reply handed over before, and held
 };
 const TCase Cases[] = {
-    {"104 bytes", TFill::Small},
-    {"80-byte lines, LF", TFill::LfLines},
-    {"80-byte lines, CR LF", TFill::CrLfLines},
+    {"104 bytes", TFill::Small, false},
+    {"80-byte lines, LF", TFill::LfLines, false},
+    {"80-byte lines, CR LF", TFill::CrLfLines, false},
+    {"CR LF, the same again", TFill::CrLfLines, true},
 };
 
 // The body, written in large pieces as the form post writes it.
@@ -93,19 +98,29 @@ void RunChild(bool before, const TCase& c, std::size_t bytes, int readMs) {
   PaneWatch::TWatch watch(form.memoHTML->viewport());
   const long startKiB = ProcessFigures::ResidentKiB();
   PaneWatch::ResetPeak();
+  const auto handOver = [&](TMemoryStream& stream) {
+    if (before) {
+      // The hand-over as it was: the pane made its own copy of the bytes.
+      form.imgImage->Picture().Assign(nullptr);
+      form.memoHTML->SetText(std::string_view(stream.Memory(), static_cast<std::size_t>(stream.Size())));
+      SetActivePage(*form.pageHTML, form.tabSource);
+    } else {
+      form.HandleReply(nullptr, stream);
+    }
+  };
+  if (c.Twice) {
+    TMemoryStream first;
+    Fill(first, c.Fill, bytes);
+    first.SetPosition(0);
+    handOver(first);
+    PaneWatch::Settle();
+  }
   auto* reply = new TMemoryStream;
   Fill(*reply, c.Fill, bytes);
   reply->SetPosition(0);
   const double body = static_cast<double>(reply->Size());
   const auto start = Clock::now();
-  if (before) {
-    // The hand-over as it was: the pane made its own copy of the bytes.
-    form.imgImage->Picture().Assign(nullptr);
-    form.memoHTML->SetText(std::string_view(reply->Memory(), static_cast<std::size_t>(reply->Size())));
-    SetActivePage(*form.pageHTML, form.tabSource);
-  } else {
-    form.HandleReply(nullptr, *reply);
-  }
+  handOver(*reply);
   const double answer = watch.UntilAnswering(start);
   const double during = static_cast<double>(ProcessFigures::PeakResidentKiB() - startKiB) * 1024 / body;
   delete reply;

@@ -37,21 +37,25 @@ struct TBlockParts {
 };
 
 // What one part of the bytes holds: where it first holds a zero byte, if it
-// does, and the CR LFs of its blocks up to there.
+// does, and the CR LFs of its blocks up to there; and whether it differs
+// from the text held, where that was compared.
 struct TPartScan {
   static constexpr std::size_t None = SIZE_MAX;
   std::size_t Zero = None;
   std::uint64_t TwoByte = 0;
+  bool Differs = false;
 };
 
 // Indexes blocks [first, last) of `bytes`, a text of `count` bytes unless a
 // zero byte cuts it first: breaks[b + 1] gets block b's breaks, and the scan
 // ends at the block that holds a zero byte. With `out`, copies each block
-// there as it goes, so the index reads it while it is in the cache. Part
-// `part` of several stops early once an earlier part has met a zero byte
-// (`zeroPart`, the earliest so far), as the text then ends before it.
+// there as it goes, so the index reads it while it is in the cache; with
+// `held` (a text of the same size), compares each block with it the same
+// way. Part `part` of several stops early once an earlier part has met a
+// zero byte (`zeroPart`, the earliest so far), as the text then ends before it.
 TPartScan IndexPart(const char* bytes, std::size_t count, std::size_t first, std::size_t last,
-                    std::vector<std::uint64_t>& breaks, char* out, unsigned part, std::atomic<unsigned>& zeroPart) {
+                    std::vector<std::uint64_t>& breaks, char* out, const char* held, unsigned part,
+                    std::atomic<unsigned>& zeroPart) {
   TPartScan scan;
   for (std::size_t block = first; block < last && zeroPart.load(std::memory_order_relaxed) > part; ++block) {
     const char* const start = bytes + block * TTextLines::BlockBytes;
@@ -59,6 +63,8 @@ TPartScan IndexPart(const char* bytes, std::size_t count, std::size_t first, std
     const auto* zero = static_cast<const char*>(std::memchr(start, '\0', static_cast<std::size_t>(end - start)));
     const char* const stop = zero ? zero : end;
     if (out) std::memcpy(out + (start - bytes), start, static_cast<std::size_t>(stop - start));
+    if (held && !scan.Differs)
+      scan.Differs = std::memcmp(held + (start - bytes), start, static_cast<std::size_t>(stop - start)) != 0;
     const TBreakCount counted = CountLineBreaks(start, stop, zero ? stop : bytes + count);
     breaks[block + 1] = counted.Breaks;
     scan.TwoByte += counted.TwoByte;
@@ -78,11 +84,13 @@ struct TTextScan {
   std::size_t Length;
   bool Zero = false;
   std::uint64_t TwoByte = 0;
+  bool Differs = false;  // from the text held, where that was compared
 };
 TTextScan MergeParts(const std::vector<TPartScan>& scans, std::size_t count) {
   TTextScan text{count};
   for (const TPartScan& scan : scans) {
     text.TwoByte += scan.TwoByte;
+    text.Differs = text.Differs || scan.Differs;
     if (scan.Zero == TPartScan::None) continue;
     text.Length = scan.Zero;
     text.Zero = true;
@@ -112,11 +120,12 @@ std::size_t AlikeBytes(const char* a, const char* b, std::size_t count) {
 // Whether two texts read the same once every break is one CR LF, as the
 // pane gives its text out: the same bytes between breaks and a break
 // wherever the other has one, whichever bytes either has it as.
-// `identical` says whether they are the very same bytes.
-bool SameWithUniformBreaks(const char* a, std::size_t aSize, const char* b, std::size_t bSize, bool& identical) {
-  std::size_t i = AlikeBytes(a, b, std::min(aSize, bSize)), j = i;
-  identical = i == aSize && j == bSize;
+bool SameWithUniformBreaks(const char* a, std::size_t aSize, const char* b, std::size_t bSize) {
+  std::size_t i = 0, j = 0;
   for (;;) {
+    const std::size_t alike = AlikeBytes(a + i, b + j, std::min(aSize - i, bSize - j));
+    i += alike;
+    j += alike;
     // A run that ended inside a break one side has begun as CR like the
     // other: that LF is part of the break already matched.
     if (InsideLineBreak(a, aSize, i)) {
@@ -129,9 +138,6 @@ bool SameWithUniformBreaks(const char* a, std::size_t aSize, const char* b, std:
     } else {
       return i == aSize && j == bSize;
     }
-    const std::size_t alike = AlikeBytes(a + i, b + j, std::min(aSize - i, bSize - j));
-    i += alike;
-    j += alike;
   }
 }
 
@@ -155,26 +161,28 @@ std::optional<bool> TTextLines::TryShare(const TSharedBytes& shared) {
   std::vector<std::uint64_t> breaks(parts.Blocks + 1, 0);
   std::vector<TPartScan> scans(parts.Parts);
   std::atomic<unsigned> zeroPart{parts.Parts};
+  // A text held of the same size in another block is compared as the
+  // blocks are indexed, while they are in the cache and on every part.
+  const char* const held = FSize == count && count != 0 && FData.get() != bytes ? FData.get() : nullptr;
   RunInParts(parts.Parts, [&](unsigned part) {
-    scans[part] = IndexPart(bytes, count, parts.First(part), parts.First(part + 1), breaks, nullptr, part, zeroPart);
+    scans[part] = IndexPart(bytes, count, parts.First(part), parts.First(part + 1), breaks, nullptr, held, part, zeroPart);
   });
   const TTextScan text = MergeParts(scans, count);
   // A text cut to less than half the bytes is copied: the rest would stay
   // alive for nothing.
   if (text.Length == 0 || text.Length < count - count / 2) return std::nullopt;
-  bool identical = false;
-  if (!text.Zero && ((bytes == FData.get() && text.Length == FSize) ||
-                     SameWithUniformBreaks(bytes, text.Length, FData.get(), FSize, identical))) {
+  if (held && !text.Zero && !text.Differs) {
     // The very bytes held, in a block of their own (the same reply posted
     // again): the lines move to the new block, whose index is the one they
     // have, so that the old block goes and the reply is held once.
-    if (identical && bytes != FData.get()) {
-      FCollapse.reset();
-      FData = std::shared_ptr<const char[]>(std::make_shared<const TSharedBytes>(shared), bytes);
-      FShared = true;
-    }
+    FCollapse.reset();
+    FData = std::shared_ptr<const char[]>(std::make_shared<const TSharedBytes>(shared), bytes);
+    FShared = true;
     return false;
   }
+  if (!text.Zero && ((bytes == FData.get() && text.Length == FSize) ||
+                     SameWithUniformBreaks(bytes, text.Length, FData.get(), FSize)))
+    return false;
   SumBreaks(breaks, text.Length);
   // The text's pointer, keeping the whole block it lies in alive.
   std::shared_ptr<const char[]> data(std::make_shared<const TSharedBytes>(shared), bytes);
@@ -212,8 +220,7 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   const std::size_t length = zero ? *firstZero : count;
 
   // A text with a zero byte differs from every text held, which has none.
-  bool identical = false;  // the text held stays either way: these bytes are the caller's
-  if (!zero && SameWithUniformBreaks(bytes, length, FData.get(), FSize, identical)) return false;
+  if (!zero && SameWithUniformBreaks(bytes, length, FData.get(), FSize)) return false;
 
   // Made beside the text held, which stays if there is no room for them.
   std::shared_ptr<char[]> made(length != 0 ? new char[length] : nullptr);
@@ -222,7 +229,8 @@ bool TTextLines::Assign(const char* bytes, std::size_t count) {
   std::vector<TPartScan> scans(parts.Parts);
   std::atomic<unsigned> zeroPart{parts.Parts};  // none: the copy ends before any
   RunInParts(parts.Parts, [&](unsigned part) {
-    scans[part] = IndexPart(bytes, length, parts.First(part), parts.First(part + 1), breaks, made.get(), part, zeroPart);
+    scans[part] =
+        IndexPart(bytes, length, parts.First(part), parts.First(part + 1), breaks, made.get(), nullptr, part, zeroPart);
   });
   const TTextScan text = MergeParts(scans, length);
   SumBreaks(breaks, length);
