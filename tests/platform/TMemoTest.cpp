@@ -77,15 +77,21 @@ TEST(Memo, SameTextKeepsTheSelectionAndANewOneResetsIt) {
   EXPECT_EQ(memo.CaretPosition(), 0u);
 }
 
-// The same comparison over texts of several 4 KiB blocks, which it
-// compares a block at a time: a difference in any block, or at the very
-// end, is a new text; the same lines with other breaks are not.
-TEST(Memo, SameLongTextIsFoundInEveryBlock) {
+// Rows over several 4 KiB blocks, ended by CR LF, and the same rows ended by LF.
+std::pair<std::string, std::string> RowsOverBlocks() {
   std::string lines;
   for (int line = 0; lines.size() < 3 * 4096 + 100; ++line) lines += "row " + std::to_string(line) + "\r\n";
   std::string lfLines;
   for (const char c : lines)
     if (c != '\r') lfLines += c;
+  return {lines, lfLines};
+}
+
+// The same comparison over texts of several 4 KiB blocks, which it
+// compares a block at a time: a difference in any block, or at the very
+// end, is a new text; the same lines with other breaks are not.
+TEST(Memo, SameLongTextIsFoundInEveryBlock) {
+  const auto [lines, lfLines] = RowsOverBlocks();
   const auto changedAt = [&](std::size_t at) {
     std::string changed = lines;
     changed[at] = changed[at] == 'x' ? 'y' : 'x';
@@ -117,11 +123,7 @@ TEST(Memo, SameLongTextIsFoundInEveryBlock) {
 // is the primary selection, and keeps the selection. The same lines with
 // other breaks are other bytes, which it keeps as they were.
 TEST(Memo, TheSameBytesInABlockOfTheirOwnAreHeldOnce) {
-  std::string lines;
-  for (int line = 0; lines.size() < 3 * 4096 + 100; ++line) lines += "row " + std::to_string(line) + "\r\n";
-  std::string lfLines;
-  for (const char c : lines)
-    if (c != '\r') lfLines += c;
+  const auto [lines, lfLines] = RowsOverBlocks();
   const auto blockOf = [](const std::string& text, std::weak_ptr<const std::string>& watch) {
     auto owner = std::make_shared<const std::string>(text);
     watch = owner;
